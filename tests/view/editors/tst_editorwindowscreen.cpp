@@ -397,35 +397,41 @@ void TstEditorWindowScreen::lineNumbersStandClearOfTheText()
         QTRY_VERIFY(editor->horizontalScrollBar()->maximum() > 40 * w);
         editor->horizontalScrollBar()->setValue(20 * w + w / 2);
     }
-    QTest::qWait(200);
     const int clear = int(editor->document()->documentMargin());
-    const QPoint origin = gutter->mapToGlobal(QPoint());
-    const int edge = editor->viewport()->mapToGlobal(QPoint()).x() - origin.x();
     for (int line : {9, 12}) {
-        const QRect cursor = editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(line - 1)));
-        const int top = editor->viewport()->mapToGlobal(cursor.topLeft()).y();
-        const QImage shown =
-            editor->screen()->grabWindow(0, origin.x(), top, edge + 6 * digit, cursor.height()).toImage();
-        const QColor gutterPaper = shown.pixelColor(0, 0);
-        const QColor textPaper = shown.pixelColor(shown.width() - 1, 0);
-        const auto inked = [&shown](int x, const QColor &paper) {
-            for (int y = 0; y < shown.height(); ++y) {
-                if (ReadableColor::contrast(shown.pixelColor(x, y), paper) > 1.5)
-                    return true;
-            }
-            return false;
-        };
         int numberEnd = -1;
-        for (int x = 0; x < edge; ++x) {
-            if (inked(x, gutterPaper))
-                numberEnd = x;
-        }
         int textStart = -1;
-        for (int x = edge; x < shown.width() && textStart < 0; ++x) {
-            if (inked(x, textPaper))
-                textStart = x;
-        }
-        QVERIFY2(numberEnd >= 0 && textStart >= 0, qPrintable(QString::number(line)));
+        // What the screen shows once the number and the text are painted there, the gutter as
+        // wide as the line count asks; a loaded machine paints them late.
+        const auto measure = [&] {
+            const QPoint origin = gutter->mapToGlobal(QPoint());
+            const int edge = editor->viewport()->mapToGlobal(QPoint()).x() - origin.x();
+            const QRect cursor = editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(line - 1)));
+            const int top = editor->viewport()->mapToGlobal(cursor.topLeft()).y();
+            const QImage shown =
+                editor->screen()->grabWindow(0, origin.x(), top, edge + 6 * digit, cursor.height()).toImage();
+            const QColor gutterPaper = shown.pixelColor(0, 0);
+            const QColor textPaper = shown.pixelColor(shown.width() - 1, 0);
+            const auto inked = [&shown](int x, const QColor &paper) {
+                for (int y = 0; y < shown.height(); ++y) {
+                    if (ReadableColor::contrast(shown.pixelColor(x, y), paper) > 1.5)
+                        return true;
+                }
+                return false;
+            };
+            numberEnd = -1;
+            for (int x = 0; x < edge; ++x) {
+                if (inked(x, gutterPaper))
+                    numberEnd = x;
+            }
+            textStart = -1;
+            for (int x = edge; x < shown.width() && textStart < 0; ++x) {
+                if (inked(x, textPaper))
+                    textStart = x;
+            }
+            return numberEnd >= 0 && textStart >= 0;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(measure(), qPrintable(QString::number(line)), 30000);
         const int gap = textStart - numberEnd - 1;
         QVERIFY2(gap >= clear, qPrintable(QStringLiteral("line %1: %2 px between number and text, margin %3 px")
                                                  .arg(line).arg(gap).arg(clear)));
