@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QVBoxLayout>
 
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -33,6 +34,31 @@ std::unique_ptr<ZWQglayout> layout(qint32 layevnr, qint32 parent, quint8 kind, c
     record->setText(0, 0, title);
     return record;
 }
+
+// A window holding one form that takes layout records as a server sends them.
+struct FormWindow
+{
+    explicit FormWindow(GlobalContext *context)
+        : form(new FrameWidget(7, 1, context, 1, &window)) // owned by the window
+    {
+        auto *rows = new QVBoxLayout(&window); // owned by the window
+        rows->addWidget(form);
+    }
+
+    // The message of the first record refused, empty when the form takes them all.
+    QString take(std::initializer_list<std::unique_ptr<ZWQglayout>> records)
+    {
+        QString message;
+        for (const auto &record : records) {
+            if (!form->processIncomingData(record.get(), message))
+                return message.isEmpty() ? QStringLiteral("refused") : message;
+        }
+        return QString();
+    }
+
+    QWidget window;
+    FrameWidget *form;
+};
 
 } // namespace
 
@@ -56,17 +82,14 @@ void TstFormTabsScreen::keyboardWalksTheTabs()
     ContextFixture fixture;
     GlobalContext *context = fixture.context();
     context->loadModels();
-    QWidget window;
-    auto *form = new FrameWidget(7, 1, context, 1, &window); // owned by the window
-    auto *rows = new QVBoxLayout(&window); // owned by the window
-    rows->addWidget(form);
-    QString message;
-    for (const auto &record : {layout(1, 0, 3), layout(4, 1, 9), layout(41, 4, 11, QStringLiteral("Notizen")),
-                               layout(410, 41, 3), layout(42, 4, 11, QStringLiteral("Termin")),
-                               layout(420, 42, 3), layout(43, 4, 11, QStringLiteral("Adresse")),
-                               layout(430, 43, 3)}) {
-        QVERIFY2(form->processIncomingData(record.get(), message), qPrintable(message));
-    }
+    FormWindow shown(context);
+    QWidget &window = shown.window;
+    FrameWidget *form = shown.form;
+    const QString refused = shown.take({layout(1, 0, 3), layout(4, 1, 9), layout(41, 4, 11, QStringLiteral("Notizen")),
+                                        layout(410, 41, 3), layout(42, 4, 11, QStringLiteral("Termin")),
+                                        layout(420, 42, 3), layout(43, 4, 11, QStringLiteral("Adresse")),
+                                        layout(430, 43, 3)});
+    QVERIFY2(refused.isEmpty(), qPrintable(refused));
     window.resize(420, 240);
     QVERIFY(ScreenInput::showActive(&window));
     form->showContent();
@@ -113,15 +136,12 @@ void TstFormTabsScreen::pageArrivingAfterThePaintKeepsItsTab()
     ContextFixture fixture;
     GlobalContext *context = fixture.context();
     context->loadModels();
-    QWidget window;
-    auto *form = new FrameWidget(7, 1, context, 1, &window); // owned by the window
-    auto *rows = new QVBoxLayout(&window); // owned by the window
-    rows->addWidget(form);
-    QString message;
-    for (const auto &record : {layout(1, 0, 3), layout(4, 1, 9), layout(41, 4, 11, QStringLiteral("Notizen")),
-                               layout(410, 41, 3), layout(42, 4, 11, QStringLiteral("Termin"))}) {
-        QVERIFY2(form->processIncomingData(record.get(), message), qPrintable(message));
-    }
+    FormWindow shown(context);
+    QWidget &window = shown.window;
+    FrameWidget *form = shown.form;
+    QString refused = shown.take({layout(1, 0, 3), layout(4, 1, 9), layout(41, 4, 11, QStringLiteral("Notizen")),
+                                  layout(410, 41, 3), layout(42, 4, 11, QStringLiteral("Termin"))});
+    QVERIFY2(refused.isEmpty(), qPrintable(refused));
     window.resize(420, 240);
     QVERIFY(ScreenInput::showActive(&window));
     form->showContent();
@@ -129,10 +149,8 @@ void TstFormTabsScreen::pageArrivingAfterThePaintKeepsItsTab()
     QVERIFY(tabs);
     QTRY_VERIFY_WITH_TIMEOUT(tabs->tabItemAt(0) && tabs->tabItemAt(0)->isVisible(), 30000);
 
-    for (const auto &record : {layout(420, 42, 3), layout(43, 4, 11, QStringLiteral("Adresse")),
-                               layout(430, 43, 3)}) {
-        QVERIFY2(form->processIncomingData(record.get(), message), qPrintable(message));
-    }
+    refused = shown.take({layout(420, 42, 3), layout(43, 4, 11, QStringLiteral("Adresse")), layout(430, 43, 3)});
+    QVERIFY2(refused.isEmpty(), qPrintable(refused));
     form->showContent();
     QCOMPARE(tabs->count(), 3);
     QCOMPARE(tabs->tabContentNumber(42), 420);
