@@ -31,6 +31,7 @@
 #include "view/viewers/toolwidget.h"
 #include "view/viewers/zoompanel.h"
 #include "view/elements/gfeld.h"
+#include "view/forms/framewidget.h"
 #include "view/windows/interactivedialog.h"
 
 #include <QApplication>
@@ -571,6 +572,7 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
     bool stayedOpen = false;
     int sizeWhileOpen = 0;
     QString refusal;
+    bool reasonInSight = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
         auto *dialog = qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget());
@@ -594,6 +596,11 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
                 QTest::qWait(50);
         }
         refusal = size->errorText();
+        // The reason beside the field is in sight: the form needs no scrolling for it.
+        auto *form = dialog->findChild<FrameWidget *>();
+        reasonInSight = form && QTest::qWaitFor([form] {
+            return !form->horizontalScrollBar()->isVisible() && !form->verticalScrollBar()->isVisible();
+        }, 10000);
         stayedOpen = dialog->isVisible();
         sizeWhileOpen = canvas->iconSize();
         m_screen.keep(dialog, QStringLiteral("size_refused"));
@@ -616,6 +623,7 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
     QTRY_VERIFY_WITH_TIMEOUT(driven, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget()), 30000);
     QVERIFY(stayedOpen);
+    QVERIFY(reasonInSight);
     QCOMPARE(sizeWhileOpen, 16);
     const QString reason = m_login->context()->trl(242);
     QVERIFY2(!reason.isEmpty() && refusal.startsWith(reason) && refusal.contains(QStringLiteral("8"))

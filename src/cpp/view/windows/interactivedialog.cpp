@@ -44,6 +44,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -1160,8 +1161,16 @@ bool InteractiveDialog::fieldsAcceptable()
 void InteractiveDialog::processButton(int evsub)
 {
     // An answer waits for values the question can take; leaving it (0) does not.
-    if (m_kind == LocalMessage && evsub != 0 && !fieldsAcceptable())
+    if (m_kind == LocalMessage && evsub != 0 && !fieldsAcceptable()) {
+        // The refused field shows its reason beside it: the dialog takes the room for it once
+        // the field has grown.
+        QTimer::singleShot(0, this, [this] {
+            if (m_contentWidget)
+                m_contentWidget->updateGeometry();
+            calculateSize();
+        });
         return;
+    }
     if (m_kind == LocalMessage) {
         // What the fields show now is the answer, whatever they reported before.
         for (int i = 0; i < m_answers.size() && i < m_fieldCount; ++i)
