@@ -3214,14 +3214,16 @@ void TstFormDispatch::fieldTextRepaintsTheField()
     FrameWidget form(7, 1, context, 1);
     auto field = inputField(context, 5);
     QVERIFY(feed(form, {layout(1, 0).get(), field.get()}));
+    auto *shown = dynamic_cast<GFeld *>(form.layoutElement(1)->findElement(11, 5));
+    QVERIFY(shown);
+    // Watched before the form is shown: its first paint may come while the window is exposed.
+    QWidget *area = form.layoutElement(1)->innerLayout()->layoutWidget();
+    PaintedRegion region(area);
     form.resize(320, 200);
     form.show();
     form.showContent();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto *shown = dynamic_cast<GFeld *>(form.layoutElement(1)->findElement(11, 5));
-    QVERIFY(shown);
-    QWidget *area = form.layoutElement(1)->innerLayout()->layoutWidget();
-    PaintedRegion region(area);
+    QCOMPARE(form.layoutElement(1)->innerLayout()->layoutWidget(), area);
     QTRY_VERIFY_WITH_TIMEOUT(area->isVisible() && !shown->pixelRect().isEmpty()
                                  && region.painted.intersects(shown->pixelRect()),
                              30000);
