@@ -149,9 +149,10 @@ void TstDataTransferService::viewFollowsTheWorker()
 void TstDataTransferService::stopTransferCancels()
 {
     auto *worker = new DataTransferWorker(4, false);
-    DataTransferService service(worker);
+    // Watched before the service starts the worker, whose thread may report at once.
     QSignalSpy canceled(worker, &DataTransferWorkerBase::transferCanceled);
     QSignalSpy state(worker, &DataTransferWorkerBase::notifyChangeWorkingState);
+    DataTransferService service(worker);
     QTRY_COMPARE(state.count(), 1); // init ran
     emit service.stopTransfer();
     QTRY_COMPARE(canceled.count(), 1);
