@@ -14,7 +14,8 @@
 
 namespace {
 
-// Every kind its own colour, so a range tells its kind: red = kind.
+// Every kind its own colour, so a range tells its kind: red = kind. The error mark's wave stays
+// clear, as the editor draws its own wave over the marks' spans.
 class KindColours : public VeltHighlighter
 {
 public:
@@ -25,8 +26,6 @@ public:
         for (int kind : {0, 1, 2, 3, 4, 5, 20, 21, 22, 23, 24}) {
             QTextCharFormat format = this->format(kind);
             format.setForeground(QColor(kind, 0, 0));
-            if (kind == ErrorMark)
-                format.setUnderlineColor(QColor(kind, 0, 0));
             formats().insert(kind, format);
         }
     }
@@ -594,21 +593,32 @@ void TstVeltHighlighter::fewerRangesSamePixels_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("ranges");
     QTest::addColumn<bool>("plainIdentifiers");
+    // A compiler error on the line from this column to its end column, 0 for none.
+    QTest::addColumn<int>("errorFrom");
+    QTest::addColumn<int>("errorTo");
 
-    QTest::newRow("plain names left out") << "var x(9,4), y(X,8);"
-                                          << QStringList({"0+3:0", "6+1:1", "7+1:5", "8+1:1", "10+1:5", "15+1:5", "16+1:1"})
-                                          << true;
+    QTest::newRow("plain names left out")
+        << "var x(9,4), y(X,8);" << QStringList({"0+4:0", "6+1:1", "7+1:5", "8+1:1", "10+2:5", "15+1:5", "16+1:1"})
+        << true << 0 << 0;
     QTest::newRow("names kept without the plain colour")
-        << "a = b + c;" << QStringList({"0+2:4", "2+2:5", "4+2:4", "6+2:5", "8+1:4"}) << false;
-    QTest::newRow("operators joined over blanks") << "a = b + - c;" << QStringList({"2+1:5", "6+3:5"}) << true;
-    QTest::newRow("operators kept apart by a name") << "a = b + c - d;" << QStringList({"2+1:5", "6+1:5", "10+1:5"}) << true;
-    QTest::newRow("a tagged comment") << "x = 1; // TODO check" << QStringList({"2+2:5", "4+1:1", "7+14:2", "10+4:23"})
-                                      << true;
-    QTest::newRow("indentation joins the first range") << "    if (x) y;" << QStringList({"0+6:0"}) << true;
+        << "a = b + c;" << QStringList({"0+2:4", "2+2:5", "4+2:4", "6+2:5", "8+1:4"}) << false << 0 << 0;
+    QTest::newRow("operators joined over blanks")
+        << "a = b + - c;" << QStringList({"1+3:5", "5+5:5"}) << true << 0 << 0;
+    QTest::newRow("operators kept apart by a name")
+        << "a = b + c - d;" << QStringList({"1+3:5", "5+3:5", "9+3:5"}) << true << 0 << 0;
+    QTest::newRow("a tagged comment")
+        << "x = 1; // TODO check" << QStringList({"1+3:5", "4+1:1", "6+15:2", "10+4:23"}) << true << 0 << 0;
+    QTest::newRow("indentation joins the first range") << "    if (x) y;" << QStringList({"0+7:0"}) << true << 0 << 0;
     QTest::newRow("blanks join ranges of other kinds")
-        << "x = 1 && y <> 2;" << QStringList({"2+2:5", "4+2:1", "6+2:5", "11+3:5", "14+1:1"}) << true;
+        << "x = 1 && y <> 2;" << QStringList({"1+3:5", "4+2:1", "6+3:5", "10+4:5", "14+1:1"}) << true << 0 << 0;
     QTest::newRow("nothing grows past an error mark")
-        << "  a = 1 ` 2;" << QStringList({"0+4:4", "4+2:5", "6+1:1", "8+1:22", "10+1:1"}) << false;
+        << "  a = 1 ` 2;" << QStringList({"0+4:4", "4+2:5", "6+2:1", "8+1:22", "9+2:1"}) << false << 0 << 0;
+    // A line the compiler marked keeps every token's range, the blanks joined all the same.
+    QTest::newRow("blanks joined on a marked line")
+        << "x = ; x = ;" << QStringList({"4+1:22", "0+2:4", "2+2:5", "5+3:4", "8+2:5"}) << false << 5 << 5;
+    QTest::newRow("plain names kept on a marked line")
+        << "  a = b;  c = 1;" << QStringList({"2+7:22", "0+4:4", "4+2:5", "6+1:4", "8+4:4", "12+2:5", "14+1:1"}) << true
+        << 3 << 9;
 }
 
 void TstVeltHighlighter::fewerRangesSamePixels()
@@ -616,6 +626,8 @@ void TstVeltHighlighter::fewerRangesSamePixels()
     QFETCH(QString, text);
     QFETCH(QStringList, ranges);
     QFETCH(bool, plainIdentifiers);
+    QFETCH(int, errorFrom);
+    QFETCH(int, errorTo);
     const QString page = text + QStringLiteral("\nif (x > 1 && y <> \"a  b\") {\n  /* a\n  b */ x = sqrt(x) + 1; // TODO t\n"
                                                "return x;  \tvar q;\nb ` c\ny = - - 1;");
     Highlighted<KindColours> h(page);
@@ -623,6 +635,9 @@ void TstVeltHighlighter::fewerRangesSamePixels()
     if (plainIdentifiers)
         h.highlighter.setPlainTextColor(plain);
     h.highlighter.setTodos({todoAt(1, 11), todoAt(3, 28)});
+    const VeltError error(1, 1, errorFrom, errorTo, 0, QStringLiteral("bad"), QString());
+    if (errorFrom > 0)
+        h.highlighter.addError(error);
     h.highlighter.highlight(0, 10);
     QCOMPARE(rangesOf(h.document, 0), ranges);
 
@@ -632,6 +647,8 @@ void TstVeltHighlighter::fewerRangesSamePixels()
     TokenByToken reference(shared, nullptr);
     reference.updateFormats();
     reference.setTodos({todoAt(1, 11), todoAt(3, 28)});
+    if (errorFrom > 0)
+        reference.addError(error);
     reference.highlight(0, 10);
     int fewer = 0;
     for (int line = 0; line < h.document.blockCount(); ++line)

@@ -646,23 +646,28 @@ void VeltHighlighter::addTokenRange(int start, int length, int kind)
     const bool colourOnly = kind < m_colourOnlyKinds.size() && m_colourOnlyKinds.at(kind);
     if (!m_lineMarked && kind < m_plainKinds.size() && m_plainKinds.at(kind))
         return;
-    if (m_lastTokenRange == m_ranges.size() - 1 && m_lastTokenRange >= 0) {
-        QTextLayout::FormatRange &last = m_ranges[m_lastTokenRange];
-        const int end = last.start + last.length;
-        const bool blanksBetween = end < start && !m_lineMarked && onlyBlanks(end, start);
-        if (m_lastTokenKind == kind && (end == start || (colourOnly && blanksBetween))) {
-            last.length = start + length - last.start;
+    // Blanks look alike in every colour, also under a mark's wave, which the format leaves
+    // clear: a range that only colours takes the blanks after it, and those before it that no
+    // token's range took, on a marked line too.
+    int end = start + length;
+    if (colourOnly) {
+        while (end < m_lineText.size() && isBlank(m_lineText.at(end)))
+            ++end;
+    }
+    int taken = 0;
+    if (m_lastTokenRange >= 0) {
+        const QTextLayout::FormatRange &last = m_ranges.at(m_lastTokenRange);
+        taken = last.start + last.length;
+        if (m_lastTokenRange == m_ranges.size() - 1 && m_lastTokenKind == kind && taken == start) {
+            m_ranges[m_lastTokenRange].length = end - last.start;
             return;
         }
-        // Blanks look alike in every colour: where they part two ranges, one boundary fewer.
-        if (blanksBetween && m_colourOnlyKinds.value(m_lastTokenKind))
-            last.length = start - last.start;
-    } else if (m_ranges.isEmpty() && colourOnly && !m_lineMarked && start > 0 && onlyBlanks(0, start)) {
-        // The indentation joins the line's first range.
-        length += start;
-        start = 0;
     }
-    addRange(start, length, kind);
+    if (colourOnly) {
+        while (start > taken && start <= m_lineText.size() && isBlank(m_lineText.at(start - 1)))
+            --start;
+    }
+    addRange(start, end - start, kind);
     m_lastTokenRange = m_ranges.size() - 1;
     m_lastTokenKind = kind;
 }
@@ -673,16 +678,9 @@ void VeltHighlighter::addMarkRange(int start, int length, int kind)
     m_lineMarked = true;
 }
 
-bool VeltHighlighter::onlyBlanks(int from, int to) const
+bool VeltHighlighter::isBlank(QChar c)
 {
-    if (to > m_lineText.size())
-        return false;
-    for (int i = from; i < to; ++i) {
-        const QChar c = m_lineText.at(i);
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
-            return false;
-    }
-    return true;
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
 int VeltHighlighter::identifierKind(int line, const VeltLexerToken &token) const

@@ -123,7 +123,7 @@ private:
     void formatToken(int line, const VeltLexerToken &token, int blockLength);
     void addTokenRange(int start, int length, int kind);
     void addMarkRange(int start, int length, int kind);
-    bool onlyBlanks(int from, int to) const;
+    static bool isBlank(QChar c);
     void sortKinds();
     int identifierKind(int line, const VeltLexerToken &token) const;
     void underlineError(int line, const VeltError *error, bool lexerError);
