@@ -89,6 +89,7 @@ private slots:
     void cleanupTestCase();
     void gutterFollowsKeys_data();
     void gutterFollowsKeys();
+    void longCurrentLineIsHighlightedWhole();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -220,6 +221,73 @@ void TstScriptGutterScreen::gutterFollowsKeys()
     const QImage text = onScreen(view, height);
     QCOMPARE(text.size(), paintedAnew(view, height).size());
     QVERIFY2(text == paintedAnew(view, height), "the text on the screen is not what the view paints for it");
+}
+
+void TstScriptGutterScreen::longCurrentLineIsHighlightedWhole()
+{
+    // The editor paints the current line's highlight of a long line itself: on the screen as
+    // the toolkit's full-width selection would paint it, and moved with the cursor.
+    GlobalContext *context = m_fixture->context();
+    const auto record = ClientRecords::make(context, EditRecords::edit(GutterScript, 1, 0x01, "lang.vlt", "quellen/lang.vlt"));
+    auto *edit = dynamic_cast<ZWQbcfedit *>(record.get());
+    AbfragenEditor editor(context, int(GutterScript), edit, nullptr, nullptr);
+    editor.setDataTransfer(edit);
+    editor.applyDesign();
+    editor.applyFont();
+    editor.resize(520, 420);
+    QVERIFY(ScreenInput::showActive(&editor));
+    constexpr int LongLine = 8;
+    QStringList lines = gutterSource().split(QLatin1Char('\n'));
+    lines[LongLine - 1] = QStringLiteral("x = 1; ").repeated(TextEditor::OwnHighlightLength / 7 + 1);
+    QString error;
+    const auto chunk = ClientRecords::make(context, EditRecords::chunk(GutterScript, 1, 5, lines.join('\n').toLatin1()));
+    QVERIFY(editor.processDataRecord(*chunk, error));
+    QTextCursor at(editor.document()->findBlockByNumber(LongLine - 2));
+    editor.setTextCursor(at);
+    editor.setFocus();
+    QTRY_VERIFY(editor.hasFocus());
+    QWidget *view = editor.viewport();
+    const auto currentLine = [&editor] {
+        for (const QTextEdit::ExtraSelection &selection : editor.extraSelections()) {
+            if (selection.format.hasProperty(TextEditor::OwnHighlightProperty)
+                || selection.format.hasProperty(QTextFormat::FullWidthSelection))
+                return selection;
+        }
+        return QTextEdit::ExtraSelection();
+    };
+    // The long line's horizontal scroll bar takes the view's foot once the line is laid out.
+    const auto shownAsPainted = [view] {
+        return QTest::qWaitFor([view] {
+            QCoreApplication::sendPostedEvents();
+            return onScreen(view, view->height()) == paintedAnew(view, view->height());
+        }, 30000);
+    };
+    // Down into the long line, up out of it and down again: what the screen shows is the line
+    // highlighted whole, and no highlight left behind.
+    for (const auto &[key, line] : {std::pair<const char *, int>{"Down", LongLine}, {"Up", LongLine - 1}, {"Down", LongLine}}) {
+        QVERIFY(m_screen.keyboard().tap(key));
+        QTRY_COMPARE_WITH_TIMEOUT(editor.textCursor().blockNumber() + 1, line, 30000);
+        const QTextEdit::ExtraSelection selection = currentLine();
+        QCOMPARE(selection.cursor.blockNumber() + 1, line);
+        QCOMPARE(selection.format.boolProperty(TextEditor::OwnHighlightProperty), line == LongLine);
+        QVERIFY2(shownAsPainted(), key);
+    }
+    QVERIFY(m_screen.keep(&editor, QStringLiteral("long_current_line")));
+
+    // The toolkit's own full-width selection of that line paints the same pixels.
+    const int height = view->height();
+    const QImage own = paintedAnew(view, height);
+    QList<QTextEdit::ExtraSelection> selections = editor.extraSelections();
+    for (QTextEdit::ExtraSelection &selection : selections) {
+        if (selection.format.boolProperty(TextEditor::OwnHighlightProperty)) {
+            selection.format.clearProperty(TextEditor::OwnHighlightProperty);
+            selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+        }
+    }
+    editor.setExtraSelections(selections);
+    QVERIFY(own == paintedAnew(view, height));
+    editor.setExtraSelections({});
+    QVERIFY(own != paintedAnew(view, height));
 }
 
 KRS_TEST_MAIN_XVFB(TstScriptGutterScreen)

@@ -1614,6 +1614,7 @@ int TextEditor::gutterDigitWidth() const
 
 void TextEditor::paintEvent(QPaintEvent *event)
 {
+    paintOwnLineHighlights(event->rect());
     QPlainTextEdit::paintEvent(event);
     // Scrolled sideways, the text would run up to the numbers: its margin stays clear.
     const QRect margin = marginCover();
@@ -1621,6 +1622,45 @@ void TextEditor::paintEvent(QPaintEvent *event)
         QPainter painter(viewport());
         painter.fillRect(margin, viewport()->palette().color(viewport()->backgroundRole()));
     }
+}
+
+void TextEditor::paintOwnLineHighlights(const QRect &exposed)
+{
+    // Beneath the text and every selection, as the toolkit draws the first of its selections;
+    // its right margin kept clear as the toolkit keeps it.
+    const QList<QTextEdit::ExtraSelection> selections = extraSelections();
+    const QPointF offset = contentOffset();
+    const int right = int(offset.x() + qMax(qreal(viewport()->width()), document()->documentLayout()->documentSize().width())
+                          - document()->documentMargin());
+    QRect clip = exposed;
+    clip.setRight(qMin(clip.right(), right));
+    QVector<QRect> highlighted;
+    for (const QTextEdit::ExtraSelection &selection : selections) {
+        if (!selection.format.boolProperty(OwnHighlightProperty))
+            continue;
+        const QTextBlock block = selection.cursor.block();
+        if (!block.isVisible() || block.layout() == nullptr)
+            continue;
+        const QTextLine line = block.layout()->lineForTextPosition(selection.cursor.position() - block.position());
+        if (!line.isValid())
+            continue;
+        const QRectF box = blockBoundingGeometry(block).translated(offset);
+        QRectF rect(box.left() + line.x(), box.top() + line.y(), 0, line.height());
+        rect.setRight(right + 1);
+        QPainter painter(viewport());
+        painter.setClipRect(clip);
+        painter.fillRect(rect, selection.format.background());
+        highlighted.append(rect.toAlignedRect());
+    }
+    // Such a selection coming or going has the toolkit repaint around the cursor alone: the
+    // whole of a line highlighted anew, and of one no longer, is repainted.
+    if (highlighted == m_ownHighlights)
+        return;
+    for (const QRect &rect : qAsConst(m_ownHighlights) + highlighted) {
+        if (!exposed.contains(rect))
+            viewport()->update(rect);
+    }
+    m_ownHighlights = highlighted;
 }
 
 QRect TextEditor::marginCover() const
@@ -1859,13 +1899,7 @@ void TextEditor::highlightLine(int line, const QColor &colour, bool force, bool 
         return;
     if (!m_lineHighlightForced && line == m_currentLine)
         return;
-    QTextEdit::ExtraSelection current;
-    current.cursor = textCursor();
-    current.cursor.clearSelection();
-    current.format.setBackground(QBrush(m_lineHighlightColor, Qt::SolidPattern));
-    current.format.setProperty(QTextFormat::FullWidthSelection, true);
-    setSingleExtraSelection(current);
-    addExtraSelection(m_searchRangeHighlight);
+    setExtraSelections(currentLineSelections());
 }
 
 QList<QTextEdit::ExtraSelection> TextEditor::currentLineSelections() const
@@ -1874,7 +1908,10 @@ QList<QTextEdit::ExtraSelection> TextEditor::currentLineSelections() const
     current.cursor = textCursor();
     current.cursor.clearSelection();
     current.format.setBackground(QBrush(m_lineHighlightColor, Qt::SolidPattern));
-    current.format.setProperty(QTextFormat::FullWidthSelection, true);
+    if (current.cursor.block().length() > OwnHighlightLength)
+        current.format.setProperty(OwnHighlightProperty, true);
+    else
+        current.format.setProperty(QTextFormat::FullWidthSelection, true);
     return {current, m_searchRangeHighlight};
 }
 

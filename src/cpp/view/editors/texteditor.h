@@ -57,6 +57,11 @@ public:
     static constexpr qint64 MaxTextBytes = 32 * 1024 * 1024;
     /// A line longer than this is not edited: every change would lay it out anew for seconds.
     static constexpr int MaxEditableLine = 100000;
+    /// The current line's highlight of a longer line is painted by the editor, its selection
+    /// marked with OwnHighlightProperty: the toolkit's full-width selection walks every piece of
+    /// the line three times at each paint, the cursor's blink included.
+    static constexpr int OwnHighlightLength = 2000;
+    static constexpr int OwnHighlightProperty = QTextFormat::UserProperty + 2;
 
     /// Options of a search or replacement: the info bar's.
     using FindFlag = InfoBar::FindFlag;
@@ -308,6 +313,7 @@ protected:
     void takeEditType(int type) { m_editType = type; }
     /// The part of the text's margin that sideways scrolled text would fill, to be kept clear.
     QRect marginCover() const;
+    void paintOwnLineHighlights(const QRect &exposed);
     /// While set, the view's update requests come from colours changed in its lines: the gutter
     /// beside them stays as it is unless the lines moved.
     void setColoursOnly(bool coloursOnly) { m_coloursOnly = coloursOnly; }
@@ -448,6 +454,8 @@ private:
     int m_loadedBlockCount = 1;
     bool m_highlightCurrentLine = false;
     bool m_lineHighlightForced = false;
+    // Where the editor painted the highlights of long current lines last.
+    QVector<QRect> m_ownHighlights;
     QColor m_lineHighlightColor;
     QColor m_cursorLineColor;
     QTextEdit::ExtraSelection m_searchRangeHighlight;
