@@ -41,6 +41,29 @@ QStringList rangesOf(const QTextDocument &document, int block)
     return ranges;
 }
 
+// A block's wave-underlined spans as "start+length", touching pieces joined.
+QStringList waveSpansOf(const QTextDocument &document, int block)
+{
+    QStringList spans;
+    int start = -1;
+    int end = -1;
+    const auto flush = [&] {
+        if (start >= 0)
+            spans << QStringLiteral("%1+%2").arg(start).arg(end - start);
+    };
+    for (const QTextLayout::FormatRange &range : document.findBlockByNumber(block).layout()->formats()) {
+        if (range.format.underlineStyle() != QTextCharFormat::WaveUnderline)
+            continue;
+        if (range.start != end) {
+            flush();
+            start = range.start;
+        }
+        end = range.start + range.length;
+    }
+    flush();
+    return spans;
+}
+
 // The kinds' colours with a property nothing draws: no format is colour only, so every token
 // keeps a range of its own, as the view drew the text before ranges were joined and left out.
 class TokenByToken : public KindColours
@@ -131,6 +154,8 @@ private slots:
     void aFarWindowIsReachedAStretchAtATime();
     void fewerRangesSamePixels_data();
     void fewerRangesSamePixels();
+    void inPlaceOrderDrawsTheRangesGiven_data();
+    void inPlaceOrderDrawsTheRangesGiven();
     void keyRepaintsItsLineAlone_data();
     void keyRepaintsItsLineAlone();
 };
@@ -216,12 +241,12 @@ void TstVeltHighlighter::todoTags_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QStringList>("ranges");
 
-    QTest::newRow("right after the opening") << "//TODO fix" << 3 << QStringList({"0+11:2", "2+4:23"});
-    QTest::newRow("later in the comment") << "// fix TODO" << 8 << QStringList({"0+12:2", "7+4:23"});
+    QTest::newRow("right after the opening") << "//TODO fix" << 3 << QStringList({"0+2:2", "2+4:23", "6+5:2"});
+    QTest::newRow("later in the comment") << "// fix TODO" << 8 << QStringList({"0+7:2", "7+4:23", "11+1:2"});
     QTest::newRow("outside the comment") << "x // c" << 1 << QStringList({"0+1:4", "2+5:2"});
     QTest::newRow("reaching past its end") << "/* TO */" << 7 << QStringList({"0+8:2"});
-    QTest::newRow("ending a block comment") << "/*TODO*/" << 3 << QStringList({"0+8:2", "2+4:23"});
-    QTest::newRow("ending the last line") << "x // TODO" << 6 << QStringList({"0+1:4", "2+8:2", "5+4:23"});
+    QTest::newRow("ending a block comment") << "/*TODO*/" << 3 << QStringList({"0+2:2", "2+4:23", "6+2:2"});
+    QTest::newRow("ending the last line") << "x // TODO" << 6 << QStringList({"0+1:4", "2+3:2", "5+4:23", "9+1:2"});
 }
 
 void TstVeltHighlighter::todoTags()
@@ -242,13 +267,13 @@ void TstVeltHighlighter::errorUnderlines_data()
     QTest::addColumn<int>("endColumn");
     QTest::addColumn<QString>("underline");
 
-    QTest::newRow("span") << "abc def" << 5 << 7 << "4+3:22";
-    QTest::newRow("empty span on a word") << "ab foo(x)" << 5 << 4 << "2+5:22";
-    QTest::newRow("empty span on a string") << "a = \"xy\" + \"z\";" << 5 << 4 << "4+10:22";
-    QTest::newRow("empty span on a single quote") << "a = 'x';" << 5 << 4 << "4+3:22";
+    QTest::newRow("span") << "abc def" << 5 << 7 << "4+3";
+    QTest::newRow("empty span on a word") << "ab foo(x)" << 5 << 4 << "2+5";
+    QTest::newRow("empty span on a string") << "a = \"xy\" + \"z\";" << 5 << 4 << "4+10";
+    QTest::newRow("empty span on a single quote") << "a = 'x';" << 5 << 4 << "4+3";
     // A column past the text starts the mark at the line's start.
-    QTest::newRow("starting right after the text") << "abc def" << 8 << 8 << "0+8:22";
-    QTest::newRow("on the line's last character") << "abc def" << 7 << 7 << "6+1:22";
+    QTest::newRow("starting right after the text") << "abc def" << 8 << 8 << "0+8";
+    QTest::newRow("on the line's last character") << "abc def" << 7 << 7 << "6+1";
     QTest::newRow("empty span on the line's last quote of its kind") << "a = \"it's\";" << 8 << 7 << QString();
 }
 
@@ -262,16 +287,16 @@ void TstVeltHighlighter::errorUnderlines()
     h.highlighter.addError(VeltError(2, 2, firstColumn, endColumn, 0, QStringLiteral("bad"), QString()));
     h.highlighter.highlight(0, 3);
     if (underline.isEmpty()) {
-        QVERIFY2(!rangesOf(h.document, 1).join(' ').contains(QStringLiteral(":22")), qPrintable(rangesOf(h.document, 1).join(' ')));
+        QVERIFY2(waveSpansOf(h.document, 1).isEmpty(), qPrintable(waveSpansOf(h.document, 1).join(' ')));
         return;
     }
-    QCOMPARE(rangesOf(h.document, 1).first(), underline);
-    // The underline stays under the token colour set over it.
-    QCOMPARE(h.document.findBlockByNumber(1).layout()->formats().first().format.underlineStyle(),
-             QTextCharFormat::WaveUnderline);
+    QCOMPARE(waveSpansOf(h.document, 1), QStringList{underline});
+    // The underline stays under the token colours set over it.
+    const QString colours = rangesOf(h.document, 1).join(' ');
+    QVERIFY2(colours.contains(QStringLiteral(":4")) || colours.contains(QStringLiteral(":1")), qPrintable(colours));
     h.highlighter.clearErrors();
     h.highlighter.highlight(0, 3);
-    QVERIFY(!rangesOf(h.document, 1).join(' ').contains(QStringLiteral(":22")));
+    QVERIFY(waveSpansOf(h.document, 1).isEmpty());
 }
 
 void TstVeltHighlighter::lexerErrorUnderlinesItsCharacter()
@@ -607,7 +632,7 @@ void TstVeltHighlighter::fewerRangesSamePixels_data()
     QTest::newRow("operators kept apart by a name")
         << "a = b + c - d;" << QStringList({"1+3:5", "5+3:5", "9+3:5"}) << true << 0 << 0;
     QTest::newRow("a tagged comment")
-        << "x = 1; // TODO check" << QStringList({"1+3:5", "4+1:1", "6+15:2", "10+4:23"}) << true << 0 << 0;
+        << "x = 1; // TODO check" << QStringList({"1+3:5", "4+1:1", "6+4:2", "10+4:23", "14+7:2"}) << true << 0 << 0;
     QTest::newRow("indentation joins the first range") << "    if (x) y;" << QStringList({"0+7:0"}) << true << 0 << 0;
     QTest::newRow("blanks join ranges of other kinds")
         << "x = 1 && y <> 2;" << QStringList({"1+3:5", "4+2:1", "6+3:5", "10+4:5", "14+1:1"}) << true << 0 << 0;
@@ -615,9 +640,9 @@ void TstVeltHighlighter::fewerRangesSamePixels_data()
         << "  a = 1 ` 2;" << QStringList({"0+4:4", "4+2:5", "6+2:1", "8+1:22", "9+2:1"}) << false << 0 << 0;
     // A line the compiler marked keeps every token's range, the blanks joined all the same.
     QTest::newRow("blanks joined on a marked line")
-        << "x = ; x = ;" << QStringList({"4+1:22", "0+2:4", "2+2:5", "5+3:4", "8+2:5"}) << false << 5 << 5;
+        << "x = ; x = ;" << QStringList({"0+2:4", "2+2:5", "4+1:22", "5+3:4", "8+2:5"}) << false << 5 << 5;
     QTest::newRow("plain names kept on a marked line")
-        << "  a = b;  c = 1;" << QStringList({"2+7:22", "0+4:4", "4+2:5", "6+1:4", "8+4:4", "12+2:5", "14+1:1"}) << true
+        << "  a = b;  c = 1;" << QStringList({"0+2:4", "2+2:4", "4+2:5", "6+1:4", "7+1:22", "8+1:4", "9+3:4", "12+2:5", "14+1:1"}) << true
         << 3 << 9;
 }
 
@@ -658,6 +683,65 @@ void TstVeltHighlighter::fewerRangesSamePixels()
     // Where no range colours a token, the view's pen does: the plain text colour.
     const QImage ours = drawn(h.document, plain);
     QCOMPARE(ours, drawn(*shared, plain));
+}
+
+void TstVeltHighlighter::inPlaceOrderDrawsTheRangesGiven_data()
+{
+    // Ranges as "format:start+length": r, b red and blue text, w a red wave under green text,
+    // B bold, y a yellow background.
+    QTest::addColumn<QString>("ranges");
+
+    QTest::newRow("in order") << "r0+5 b5+5 r12+4";
+    QTest::newRow("errors last to first before the tokens") << "w20+3 w10+3 w0+3 r0+5 b5+5 r12+4 b16+6";
+    QTest::newRow("nested") << "r0+30 b5+10 B7+3 y6+20";
+    QTest::newRow("a later range over an earlier one") << "b5+10 r0+30";
+    QTest::newRow("same start") << "r0+10 b0+5";
+    QTest::newRow("empty and touching") << "r3+0 b0+10 b10+5 w15+0";
+}
+
+void TstVeltHighlighter::inPlaceOrderDrawsTheRangesGiven()
+{
+    QFETCH(QString, ranges);
+    QVector<QTextLayout::FormatRange> given;
+    for (const QString &spec : ranges.split(QLatin1Char(' '))) {
+        const QStringList place = spec.mid(1).split(QLatin1Char('+'));
+        QTextCharFormat format;
+        switch (spec.at(0).toLatin1()) {
+        case 'r':
+            format.setForeground(Qt::red);
+            break;
+        case 'b':
+            format.setForeground(Qt::blue);
+            break;
+        case 'w':
+            format.setForeground(Qt::darkGreen);
+            format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+            format.setUnderlineColor(Qt::red);
+            break;
+        case 'B':
+            format.setFontWeight(QFont::Bold);
+            break;
+        default:
+            format.setBackground(Qt::yellow);
+        }
+        given.append({place.at(0).toInt(), place.at(1).toInt(), format});
+    }
+    const QVector<QTextLayout::FormatRange> ordered = VeltHighlighter::inPlaceOrder(given);
+    for (int i = 1; i < ordered.size(); ++i)
+        QVERIFY(ordered.at(i - 1).start + ordered.at(i - 1).length <= ordered.at(i).start);
+    const auto draw = [](const QVector<QTextLayout::FormatRange> &formats) {
+        QTextLayout layout(QStringLiteral("abcdefghijklmnopqrstuvwxyz 0123456789"));
+        layout.setFormats(formats);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QImage image(400, 24, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        layout.draw(&painter, QPointF(2, 2));
+        return image;
+    };
+    QCOMPARE(draw(ordered), draw(given));
 }
 
 void TstVeltHighlighter::keyRepaintsItsLineAlone_data()

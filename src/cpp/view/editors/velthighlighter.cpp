@@ -13,6 +13,10 @@
 #include <QTimer>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
 namespace {
 
 constexpr int TodoType = 55;
@@ -518,19 +522,73 @@ void VeltHighlighter::startBlock(const QTextBlock &block)
         underlineError(line, m_lexer->lastError(), true);
 }
 
+// The toolkit splits a line into pieces at the ends of its ranges in the order the ranges come,
+// each split moving every piece after it: ranges out of order of place (a line's errors come
+// last to first, before its tokens) cost it time growing with the square of their number. The
+// ranges go to it in order of place and without overlaps, each piece with the formats over it
+// merged in their order, as the toolkit itself merges them.
+QVector<QTextLayout::FormatRange> VeltHighlighter::inPlaceOrder(const QVector<QTextLayout::FormatRange> &ranges)
+{
+    bool ordered = true;
+    for (int i = 1; i < ranges.size() && ordered; ++i)
+        ordered = ranges.at(i - 1).start + ranges.at(i - 1).length <= ranges.at(i).start;
+    if (ordered)
+        return ranges;
+    // Ends before starts at one place; a range's index tells its place among the formats.
+    std::vector<std::pair<int, int>> ends;
+    ends.reserve(std::size_t(ranges.size()) * 2);
+    for (int i = 0; i < ranges.size(); ++i) {
+        const QTextLayout::FormatRange &range = ranges.at(i);
+        if (range.length > 0) {
+            ends.emplace_back(range.start, i + 1);
+            ends.emplace_back(range.start + range.length, -(i + 1));
+        }
+    }
+    std::sort(ends.begin(), ends.end());
+    QVector<QTextLayout::FormatRange> pieces;
+    pieces.reserve(ranges.size());
+    std::vector<int> over;
+    std::vector<int> lastOver;
+    for (std::size_t e = 0; e < ends.size();) {
+        const int at = ends[e].first;
+        for (; e < ends.size() && ends[e].first == at; ++e) {
+            const int index = std::abs(ends[e].second) - 1;
+            const auto place = std::lower_bound(over.begin(), over.end(), index);
+            if (ends[e].second > 0)
+                over.insert(place, index);
+            else if (place != over.end() && *place == index)
+                over.erase(place);
+        }
+        if (e == ends.size() || over.empty())
+            continue;
+        const int next = ends[e].first;
+        if (!pieces.isEmpty() && over == lastOver && pieces.last().start + pieces.last().length == at) {
+            pieces.last().length = next - pieces.last().start;
+            continue;
+        }
+        QTextCharFormat format = ranges.at(over.front()).format;
+        for (std::size_t i = 1; i < over.size(); ++i)
+            format.merge(ranges.at(over[i]).format);
+        pieces.append({at, next - at, format});
+        lastOver = over;
+    }
+    return pieces;
+}
+
 void VeltHighlighter::finishBlock(QTextBlock &block)
 {
     m_lastFinishedLine = block.blockNumber();
     QTextLayout *layout = block.layout();
+    const QVector<QTextLayout::FormatRange> ranges = inPlaceOrder(m_ranges);
     // A block whose colours stay as they are is not laid out again (typing changes one line).
-    if (layout == nullptr || layout->formats() == m_ranges)
+    if (layout == nullptr || layout->formats() == ranges)
         return;
     // The toolkit drops a laid-out line's script items and glyphs after the layout and builds
     // them again at every paint, in a time that grows with the square of the colour changes: a
     // line of thousands keeps them (a few dozen bytes a character), so that the cursor's blink
     // in it repaints without that.
-    layout->setCacheEnabled(m_ranges.size() > ManyRanges);
-    layout->setFormats(m_ranges);
+    layout->setCacheEnabled(ranges.size() > ManyRanges);
+    layout->setFormats(ranges);
     const int end = block.position() + block.length();
     if (m_dirtyFrom < 0)
         m_dirtyFrom = block.position();
