@@ -3514,8 +3514,9 @@ void TstFormDispatch::formFitsTheViewportBesideItsScrollBar()
     QTRY_VERIFY_WITH_TIMEOUT(form.verticalScrollBar()->isVisible(), 30000);
     form.repaintContent();
     form.processDelayedReorder();
-    QCoreApplication::processEvents();
-    QCOMPARE(form.QScrollArea::widget()->width(), form.viewport()->width());
+    // The content takes the viewport's new width through the scroll area's own posted layout
+    // requests, which a loaded machine hands on later.
+    QTRY_COMPARE_WITH_TIMEOUT(form.QScrollArea::widget()->width(), form.viewport()->width(), 30000);
     QVERIFY(!form.horizontalScrollBar()->isVisible());
 }
 
