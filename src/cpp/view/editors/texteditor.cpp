@@ -1641,10 +1641,12 @@ void TextEditor::paintOwnLineHighlights(const QRect &exposed)
         const QTextBlock block = selection.cursor.block();
         if (!block.isVisible() || block.layout() == nullptr)
             continue;
+        // Asked first, the block's place lays out a block a change of several lines left unlaid,
+        // as the toolkit's paint would.
+        const QRectF box = blockBoundingGeometry(block).translated(offset);
         const QTextLine line = block.layout()->lineForTextPosition(selection.cursor.position() - block.position());
         if (!line.isValid())
             continue;
-        const QRectF box = blockBoundingGeometry(block).translated(offset);
         QRectF rect(box.left() + line.x(), box.top() + line.y(), 0, line.height());
         rect.setRight(right + 1);
         QPainter painter(viewport());
