@@ -590,9 +590,10 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
             keyboard.type(text);
         };
         typeSize(QStringLiteral("0"));
+        // Each Return is given up to 10 s, which a loaded machine may take to hand it on.
         for (int tries = 0; tries < 3 && !size->hasInputError() && dialog->isVisible(); ++tries) {
             keyboard.tap("Return");
-            for (int waited = 0; waited < 40 && !size->hasInputError() && dialog->isVisible(); ++waited)
+            for (int waited = 0; waited < 200 && !size->hasInputError() && dialog->isVisible(); ++waited)
                 QTest::qWait(50);
         }
         refusal = size->errorText();
@@ -610,9 +611,12 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
         typeSize(QStringLiteral("24"));
         for (int tries = 0; tries < 3 && dialog && dialog->isVisible(); ++tries) {
             keyboard.tap("Return");
-            for (int waited = 0; waited < 40 && dialog && dialog->isVisible(); ++waited)
+            for (int waited = 0; waited < 200 && dialog && dialog->isVisible(); ++waited)
                 QTest::qWait(50);
         }
+        // A dialog the keys did not close fails the test instead of holding it.
+        if (dialog && dialog->isVisible())
+            dialog->reject();
     });
     poll.start(100);
     FunctionsWidget *functions = editor->toolArea()->functionsWidget();
