@@ -162,6 +162,8 @@ private slots:
     void inputAnswersFollowTheFields();
     void inputTakesWhatIsTyped_data();
     void inputTakesWhatIsTyped();
+    void aDialogLeftAnswersNothing_data();
+    void aDialogLeftAnswersNothing();
     void contentEventsOfBuiltForm_data();
     void contentEventsOfBuiltForm();
     void messageFormIsBuiltFromRecords();
@@ -402,6 +404,46 @@ void TstInteractiveDialog::inputTakesWhatIsTyped()
         DialogFormActions::press(dialog, 0);
     });
     QCOMPARE(dialog.execForAnswers(), QStringList{answer});
+}
+
+// A dialog left without an answer (Esc, the header's close button) gives back no answers, also
+// when something was typed: the icon editor's size dialog left after a refused 0 took size 8.
+void TstInteractiveDialog::aDialogLeftAnswersNothing_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Esc") << true;
+    QTest::newRow("header's close button") << false;
+}
+
+void TstInteractiveDialog::aDialogLeftAnswersNothing()
+{
+    QFETCH(bool, byEscape);
+    ContextFixture fixture;
+    QWidget page;
+    page.show();
+    InteractionAnswer input(QStringLiteral("Neue Größe:"), 2, 16, QStringLiteral("Neue Größe"));
+    input.setLimits(8, 256);
+    InteractionModel model(QStringLiteral("Icongröße"), QList<InteractionAnswer>{input}, QString());
+    InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
+    QString error;
+    QVERIFY2(dialog.processInteractionModel(model, error), qPrintable(error));
+    const QList<GFeld *> fields = dialog.fields();
+    QCOMPARE(fields.size(), 1);
+    bool typed = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        DialogFormActions::type(fields.at(0), QStringLiteral("0"), true);
+        typed = fields.at(0)->inputText().trimmed() == QLatin1String("0");
+        if (byEscape)
+            QTest::keyClick(fields.at(0)->inputWidget(), Qt::Key_Escape);
+        else
+            dialog.processHeaderEvent(bcallTyp());
+        // Neither way may leave the run open.
+        if (dialog.isVisible())
+            DialogFormActions::press(dialog, 0);
+    });
+    QCOMPARE(dialog.execForAnswers(), QStringList());
+    QVERIFY(typed);
+    QCOMPARE(dialog.chosenAnswer(), 0);
 }
 
 void TstInteractiveDialog::contentEventsOfBuiltForm_data()

@@ -1591,7 +1591,9 @@ QStringList InteractiveDialog::execForAnswers()
         showFirstTime();
         const QPointer<InteractiveDialog> alive(this);
         exec();
-        if (!alive)
+        // Left without an answer (Esc, the header's close button): what the fields hold was
+        // typed, not given.
+        if (!alive || m_chosenAnswer == 0)
             return QStringList();
     }
     return m_answers;
