@@ -48,6 +48,24 @@ QImage onScreen(QWidget *widget, int height)
         .convertToFormat(QImage::Format_RGB32);
 }
 
+// The script editor of an edit record, built as the client builds it, 520 × 420 pixels.
+struct ScriptEditor
+{
+    ScriptEditor(GlobalContext *context, const QByteArray &editRecord)
+        : record(ClientRecords::make(context, editRecord)),
+          edit(dynamic_cast<ZWQbcfedit *>(record.get())),
+          editor(context, int(GutterScript), edit, nullptr, nullptr)
+    {
+        editor.setDataTransfer(edit);
+        editor.applyDesign();
+        editor.applyFont();
+        editor.resize(520, 420);
+    }
+    const std::unique_ptr<ZWQobject> record;
+    ZWQbcfedit *const edit;
+    AbfragenEditor editor;
+};
+
 QImage paintedAnew(QWidget *widget, int height)
 {
     return widget->grab(QRect(0, 0, widget->width(), height)).toImage().convertToFormat(QImage::Format_RGB32);
@@ -148,13 +166,8 @@ void TstScriptGutterScreen::gutterFollowsKeys()
     // Line numbers and debug marks; the debug position hides its line's number.
     QByteArray editRecord = EditRecords::edit(GutterScript, 1, 0x01 | 0x04, "zeilen.vlt", "quellen/zeilen.vlt");
     TestRecords::setTextField(editRecord, 248, 32, "position");
-    const auto record = ClientRecords::make(context, editRecord);
-    auto *edit = dynamic_cast<ZWQbcfedit *>(record.get());
-    AbfragenEditor editor(context, int(GutterScript), edit, nullptr, nullptr);
-    editor.setDataTransfer(edit);
-    editor.applyDesign();
-    editor.applyFont();
-    editor.resize(520, 420);
+    ScriptEditor script(context, editRecord);
+    AbfragenEditor &editor = script.editor;
     QVERIFY(ScreenInput::showActive(&editor));
     QString error;
     const QString source = gutterSource();
@@ -228,13 +241,8 @@ void TstScriptGutterScreen::longCurrentLineIsHighlightedWhole()
     // The editor paints the current line's highlight of a long line itself: on the screen as
     // the toolkit's full-width selection would paint it, and moved with the cursor.
     GlobalContext *context = m_fixture->context();
-    const auto record = ClientRecords::make(context, EditRecords::edit(GutterScript, 1, 0x01, "lang.vlt", "quellen/lang.vlt"));
-    auto *edit = dynamic_cast<ZWQbcfedit *>(record.get());
-    AbfragenEditor editor(context, int(GutterScript), edit, nullptr, nullptr);
-    editor.setDataTransfer(edit);
-    editor.applyDesign();
-    editor.applyFont();
-    editor.resize(520, 420);
+    ScriptEditor script(context, EditRecords::edit(GutterScript, 1, 0x01, "lang.vlt", "quellen/lang.vlt"));
+    AbfragenEditor &editor = script.editor;
     QVERIFY(ScreenInput::showActive(&editor));
     constexpr int LongLine = 8;
     QStringList lines = gutterSource().split(QLatin1Char('\n'));
