@@ -581,20 +581,26 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
         driven = true;
         poll.stop();
         GFeld *size = dialog->fields().at(1);
+        QWidget *input = size->inputWidget();
         QTest::qWait(300);
-        m_screen.clickAt(size->inputWidget(), size->inputWidget()->rect().center(), 50, 100, 50);
+        // The dialog takes room for a refusal's reason after it, moving the field: the field is
+        // clicked until it has the keyboard, and the keys are seen in it before Return.
         const auto typeSize = [&](const QString &text) {
+            for (int tries = 0; tries < 3 && dialog && !input->hasFocus(); ++tries) {
+                m_screen.clickAt(input, input->rect().center(), 50, 100, 50);
+                QTest::qWaitFor([&] { return !dialog || input->hasFocus(); }, 5000);
+            }
             keyboard.tap("End");
             for (int i = 0; i < 4; ++i)
                 keyboard.tap("BackSpace");
             keyboard.type(text);
+            QTest::qWaitFor([&] { return !dialog || size->inputText().trimmed() == text; }, 30000);
         };
         typeSize(QStringLiteral("0"));
         // Each Return is given up to 10 s, which a loaded machine may take to hand it on.
         for (int tries = 0; tries < 3 && !size->hasInputError() && dialog->isVisible(); ++tries) {
             keyboard.tap("Return");
-            for (int waited = 0; waited < 200 && !size->hasInputError() && dialog->isVisible(); ++waited)
-                QTest::qWait(50);
+            QTest::qWaitFor([&] { return size->hasInputError() || !dialog->isVisible(); }, 10000);
         }
         refusal = size->errorText();
         // The reason beside the field is in sight: the form needs no scrolling for it.
@@ -607,12 +613,10 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
         m_screen.keep(dialog, QStringLiteral("size_refused"));
         if (!stayedOpen)
             return;
-        m_screen.clickAt(size->inputWidget(), size->inputWidget()->rect().center(), 50, 100, 50);
         typeSize(QStringLiteral("24"));
         for (int tries = 0; tries < 3 && dialog && dialog->isVisible(); ++tries) {
             keyboard.tap("Return");
-            for (int waited = 0; waited < 200 && dialog && dialog->isVisible(); ++waited)
-                QTest::qWait(50);
+            QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 10000);
         }
         // A dialog the keys did not close fails the test instead of holding it.
         if (dialog && dialog->isVisible())
