@@ -64,11 +64,11 @@ public:
     /// The colour the view draws text in that no range colours: a token of a kind whose format
     /// is only that colour gets no range of its own. Invalid (the default): every token gets one.
     void setPlainTextColor(const QColor &colour);
-    /// The colour the editor draws the error wave in: the error colour, readable on the page.
-    // The ranges in order of place and without overlaps, each piece with the formats over it
-    // merged in their order: drawn as the ranges given, and split by the toolkit in a time that
-    // grows with their number alone.
+    /// The ranges in order of place and without overlaps, each piece with the formats over it
+    /// merged in their order: drawn as the ranges given, and split by the toolkit in a time that
+    /// grows with their number alone.
     static QVector<QTextLayout::FormatRange> inPlaceOrder(const QVector<QTextLayout::FormatRange> &ranges);
+    /// The colour the editor draws the error wave in: the error colour, readable on the page.
     QColor errorWaveColor() const { return m_errorWaveColor; }
 
     /// A compiler or parser error, filed under its last line (counted from 1).

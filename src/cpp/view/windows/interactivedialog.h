@@ -75,7 +75,8 @@ public:
     /// Shows the dialog and runs it modally; the value of the chosen answer (0 for a cancel),
     /// or -1 when the dialog was already shown.
     int execDialog();
-    /// Runs a local input dialog modally; the texts entered, by field.
+    /// Runs a local input dialog modally; the texts entered, by field, or none when it was left
+    /// without an answer.
     QStringList execForAnswers();
     /// Sizes the dialog to its content, places it and makes the content visible, once the
     /// content was filled.
