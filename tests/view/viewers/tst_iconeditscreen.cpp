@@ -588,35 +588,41 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
         const auto typeSize = [&](const QString &text) {
             for (int tries = 0; tries < 3 && dialog && !input->hasFocus(); ++tries) {
                 m_screen.clickAt(input, input->rect().center(), 50, 100, 50);
-                QTest::qWaitFor([&] { return !dialog || input->hasFocus(); }, 5000);
+                if (QTest::qWaitFor([&] { return !dialog || input->hasFocus(); }, 5000))
+                    break;
             }
             keyboard.tap("End");
             for (int i = 0; i < 4; ++i)
                 keyboard.tap("BackSpace");
             keyboard.type(text);
-            QTest::qWaitFor([&] { return !dialog || size->inputText().trimmed() == text; }, 30000);
+            return QTest::qWaitFor([&] { return dialog && size->inputText().trimmed() == text; }, 30000);
         };
-        typeSize(QStringLiteral("0"));
+        const bool zeroTyped = typeSize(QStringLiteral("0"));
+        const int widthAsked = dialog->width();
         // Each Return is given up to 10 s, which a loaded machine may take to hand it on.
-        for (int tries = 0; tries < 3 && !size->hasInputError() && dialog->isVisible(); ++tries) {
+        for (int tries = 0; tries < 3 && zeroTyped && !size->hasInputError() && dialog->isVisible(); ++tries) {
             keyboard.tap("Return");
-            QTest::qWaitFor([&] { return size->hasInputError() || !dialog->isVisible(); }, 10000);
+            if (QTest::qWaitFor([&] { return size->hasInputError() || !dialog->isVisible(); }, 10000))
+                break;
         }
         refusal = size->errorText();
-        // The reason beside the field is in sight: the form needs no scrolling for it.
         auto *form = dialog->findChild<FrameWidget *>();
-        reasonInSight = form && QTest::qWaitFor([form] {
-            return !form->horizontalScrollBar()->isVisible() && !form->verticalScrollBar()->isVisible();
+        // The reason beside the field is in sight: the dialog has grown to take it, and the form
+        // needs no scrolling for it.
+        reasonInSight = form && QTest::qWaitFor([&] {
+            return dialog && dialog->width() > widthAsked && !form->horizontalScrollBar()->isVisible()
+                   && !form->verticalScrollBar()->isVisible();
         }, 10000);
         stayedOpen = dialog->isVisible();
         sizeWhileOpen = canvas->iconSize();
         m_screen.keep(dialog, QStringLiteral("size_refused"));
         if (!stayedOpen)
             return;
-        typeSize(QStringLiteral("24"));
-        for (int tries = 0; tries < 3 && dialog && dialog->isVisible(); ++tries) {
+        const bool sizeTyped = typeSize(QStringLiteral("24"));
+        for (int tries = 0; tries < 3 && sizeTyped && dialog && dialog->isVisible(); ++tries) {
             keyboard.tap("Return");
-            QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 10000);
+            if (QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 10000))
+                break;
         }
         // A dialog the keys did not close fails the test instead of holding it.
         if (dialog && dialog->isVisible())
