@@ -703,10 +703,10 @@ void TstVeltHighlighter::inPlaceOrderDrawsTheRangesGiven()
 {
     QFETCH(QString, ranges);
     QVector<QTextLayout::FormatRange> given;
-    for (const QString &spec : ranges.split(QLatin1Char(' '))) {
-        const QStringList place = spec.mid(1).split(QLatin1Char('+'));
+    for (const QString &entry : ranges.split(QLatin1Char(' '))) {
+        const QStringList place = entry.mid(1).split(QLatin1Char('+'));
         QTextCharFormat format;
-        switch (spec.at(0).toLatin1()) {
+        switch (entry.at(0).toLatin1()) {
         case 'r':
             format.setForeground(Qt::red);
             break;

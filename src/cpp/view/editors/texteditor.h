@@ -313,7 +313,6 @@ protected:
     void takeEditType(int type) { m_editType = type; }
     /// The part of the text's margin that sideways scrolled text would fill, to be kept clear.
     QRect marginCover() const;
-    void paintOwnLineHighlights(const QRect &exposed);
     /// While set, the view's update requests come from colours changed in its lines: the gutter
     /// beside them stays as it is unless the lines moved.
     void setColoursOnly(bool coloursOnly) { m_coloursOnly = coloursOnly; }
@@ -349,6 +348,8 @@ protected:
 
 private:
     void initEditor();
+    /// Paints the highlights of long current lines beneath the text (see OwnHighlightProperty).
+    void paintOwnLineHighlights(const QRect &exposed);
     /// Whether this view's text holds filler lines of a comparison (its own or another view's).
     bool isLevelled() const;
     /// Read-only while another view's comparison holds its fillers in the text.
