@@ -215,6 +215,7 @@ private slots:
     void changedRowsAreSortedByTheirNewKeys_data();
     void changedRowsAreSortedByTheirNewKeys();
     void theSameSortAgainOnlyPlacesArrivedRows();
+    void shownRowsFollowTheirRows();
 };
 
 // The cells of a row follow the column kinds, widths and the row's text encoding; a row whose
@@ -736,23 +737,17 @@ void TstListModels::markModeMarksEveryMatch()
     search.setFilterCaseSensitivity(Qt::CaseInsensitive);
     search.setSearchState(SortFilterModel::SearchOn);
     search.setMatchMode(SortFilterModel::MarkMatches);
-    int changesDuringFilter = 0;
-    bool filtering = false;
-    connect(model.get(), &QAbstractItemModel::dataChanged, this, [&] { changesDuringFilter += filtering ? 1 : 0; });
-    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
-    filtering = true;
-    search.setFilterFixedString(QStringLiteral("ab"));
-    search.rowCount();
-    filtering = false;
-    QCOMPARE(changesDuringFilter, 0);
+    // What the source reports, and how many matches the search held at that moment: a report
+    // during the pass would come before all three were found.
+    QList<int> matchesAtChange;
+    connect(model.get(), &QAbstractItemModel::dataChanged, this, [&] { matchesAtChange.append(search.matchCount()); });
     search.setFilterPattern(QStringLiteral("ab"));
     QCOMPARE(search.rowCount(), 3);
     QCOMPARE(model->index(0, 0).data(ListRole::SearchMatch).toBool(), true);
     QCOMPARE(model->index(0, 1).data(ListRole::SearchMatch).toBool(), false);
     QCOMPARE(model->index(1, 1).data(ListRole::SearchMatch).toBool(), true);
     QCOMPARE(search.matchCount(), 3);
-    QVERIFY(changed.count() >= 1);
-    QCOMPARE(changesDuringFilter, 0);
+    QCOMPARE(matchesAtChange, QList<int>{3});
 }
 
 // In filter mode a row is kept through its first matching column; later columns are not
@@ -1244,6 +1239,80 @@ void TstListModels::theSameSortAgainOnlyPlacesArrivedRows()
     sorted.sort(Place, Qt::AscendingOrder);
     QCOMPARE(layouts.count(), 2);
     QCOMPARE(sourceRows(sorted), stablySorted(shown, Qt::AscendingOrder, less));
+}
+
+// An index held on a shown row (the view's current row, a selection) stays on that row through
+// sorts, rows leaving and arriving and a filter that keeps it; a filter that takes the row away
+// leaves the index invalid. Shown and source rows map to each other both ways, and the titles
+// are there before any row.
+void TstListModels::shownRowsFollowTheirRows()
+{
+    const QList<Column> columns = customerColumns();
+    auto model = modelWith(columns);
+    SortFilterModel sorted;
+    sorted.setSourceModel(model.get());
+    QCOMPARE(sorted.rowCount(), 0);
+    for (int c = 0; c < columns.size(); ++c)
+        QCOMPARE(sorted.headerData(c, Qt::Horizontal), model->headerData(c, Qt::Horizontal));
+    QVERIFY(sendCustomers(*model, 50) > 0);
+    QCoreApplication::processEvents();
+    const auto mapsBothWays = [&] {
+        QSet<int> sources;
+        for (int r = 0; r < sorted.rowCount(); ++r) {
+            const QModelIndex source = sorted.mapToSource(sorted.index(r, 2));
+            if (!source.isValid() || sorted.mapFromSource(source) != sorted.index(r, 2))
+                return false;
+            sources.insert(source.row());
+        }
+        return sources.size() == sorted.rowCount();
+    };
+    const auto indOf = [](const QModelIndex &index) { return index.data(ListRole::Ind).toInt(); };
+    // Rows in bulk take the inds 0, 1, … in the order they arrive.
+    constexpr qint32 Held = 17;
+    sorted.sort(3, Qt::DescendingOrder);
+    const QPersistentModelIndex held = sorted.mapFromSource(model->index(17, 2));
+    QCOMPARE(indOf(held), Held);
+
+    sorted.sort(2, Qt::AscendingOrder);
+    QCOMPARE(indOf(held), Held);
+    QCOMPARE(held.row(), int(inds(sorted).indexOf(Held)));
+    QVERIFY(apply(*model, ListTestRecords::listRow(Window, 3, 5, customer(5), widthsOf(columns))));
+    QCOMPARE(sorted.rowCount(), 49);
+    QCOMPARE(indOf(held), Held);
+    QVERIFY(!inds(sorted).contains(5));
+    const QList<qint32> before = inds(sorted);
+    QList<QStringList> arriving;
+    for (int i = 52; i >= 50; --i)
+        arriving.append(customer(i));
+    QVERIFY(apply(*model, ListTestRecords::bulkRows(Window, arriving)));
+    QCoreApplication::processEvents();
+    QCOMPARE(sorted.rowCount(), 52);
+    // Arrived rows go below the sorted ones, sorted among themselves by name: customers 52, 51
+    // and 50 arrived as rows 49, 50 and 51.
+    QCOMPARE(inds(sorted).mid(0, 49), before);
+    QCOMPARE(inds(sorted).mid(49), (QList<qint32>{51, 50, 49}));
+    QCOMPARE(indOf(held), Held);
+    QVERIFY(mapsBothWays());
+
+    sorted.setSearchState(SortFilterModel::SearchOn);
+    sorted.setMatchMode(SortFilterModel::FilterRows);
+    sorted.setFilterPattern(QStringLiteral("Nummer 17"));
+    QCOMPARE(inds(sorted), QList<qint32>{Held});
+    QCOMPARE(indOf(held), Held);
+    sorted.setFilterPattern(QStringLiteral("Nummer 3"));
+    QCOMPARE(sorted.rowCount(), 11);
+    QVERIFY(!held.isValid());
+    QVERIFY(mapsBothWays());
+    sorted.setSearchState(SortFilterModel::SearchOff);
+    QCOMPARE(sorted.rowCount(), 52);
+
+    // Without a column the rows go back to the order of the source.
+    sorted.sort(-1, Qt::AscendingOrder);
+    QList<int> inSourceOrder;
+    for (int r = 0; r < 52; ++r)
+        inSourceOrder.append(r);
+    QCOMPARE(sourceRows(sorted), inSourceOrder);
+    QVERIFY(mapsBothWays());
 }
 
 KRS_TEST_MAIN(TstListModels)

@@ -2,22 +2,61 @@
 
 #include "model/flistfktcolumn.h"
 #include "utilitys/krsglobals.h"
+#include "utilitys/memorypages.h"
 #include "view/lists/listfields.h"
 #include "view/lists/zwqtablemodel.h"
 
 #include <QMetaObject>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <numeric>
 #include <utility>
 
-SortFilterModel::SortFilterModel(QObject *parent) : QSortFilterProxyModel(parent)
+namespace {
+
+using KeyedRow = std::pair<quint64, quint32>;
+
+// Orders rows by their numbers alone, a byte at a time from the lowest: a million keys take a few
+// passes over memory, where comparing them in pairs read each some twenty times. Only the bytes
+// of the distance from the smallest number are sorted by, and a byte all rows share takes no pass.
+void radixSort(std::vector<KeyedRow> &keys)
 {
-    // Rows are sorted and filtered when the window asks: a change of marks or matches then
-    // neither re-sorts a long list nor filters it again with the pattern being replaced.
-    setDynamicSortFilter(false);
+    if (keys.empty())
+        return;
+    const auto [lowest, highest] = std::minmax_element(keys.cbegin(), keys.cend());
+    const quint64 base = lowest->first;
+    const quint64 range = highest->first - base;
+    int bytes = 0;
+    while (bytes < 8 && (range >> (8 * bytes)) != 0)
+        ++bytes;
+    const size_t rows = keys.size();
+    std::array<std::array<size_t, 256>, 8> counts{};
+    for (const KeyedRow &key : keys)
+        for (int b = 0; b < bytes; ++b)
+            ++counts[size_t(b)][((key.first - base) >> (8 * b)) & 0xff];
+    std::vector<KeyedRow> moved;
+    MemoryPages::reserve(moved, rows);
+    moved.resize(rows);
+    for (int b = 0; b < bytes; ++b) {
+        auto &count = counts[size_t(b)];
+        if (std::find(count.cbegin(), count.cend(), rows) != count.cend())
+            continue;
+        size_t place = 0;
+        for (size_t &c : count)
+            place += std::exchange(c, place);
+        for (const KeyedRow &key : keys)
+            moved[count[((key.first - base) >> (8 * b)) & 0xff]++] = key;
+        keys.swap(moved);
+    }
+}
+
+} // namespace
+
+SortFilterModel::SortFilterModel(QObject *parent) : QAbstractProxyModel(parent)
+{
     // Rows shown anew (arriving, or let through by a filter) and a new mapping may stand out of
     // the order last sorted; rows that leave leave the others in it.
     const auto disordered = [this] { m_sortedColumn = -1; };
@@ -28,35 +67,376 @@ SortFilterModel::SortFilterModel(QObject *parent) : QSortFilterProxyModel(parent
 
 void SortFilterModel::setSourceModel(QAbstractItemModel *model)
 {
+    beginResetModel();
     if (sourceModel())
         disconnect(sourceModel(), nullptr, this, nullptr);
-    QSortFilterProxyModel::setSourceModel(model);
+    QAbstractProxyModel::setSourceModel(model);
     m_table = qobject_cast<ZWQTableModel *>(model);
-    if (!model)
-        return;
-    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &SortFilterModel::processRowsAboutToBeInserted);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &SortFilterModel::processRowsInserted);
-    // Keys taken before a change of the rows may no longer be theirs.
-    connect(model, &QAbstractItemModel::rowsInserted, this, &SortFilterModel::processRowsInsertedForKeys);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &SortFilterModel::forgetSortKeys);
-    connect(model, &QAbstractItemModel::rowsMoved, this, &SortFilterModel::forgetSortKeys);
-    connect(model, &QAbstractItemModel::modelReset, this, &SortFilterModel::forgetSortKeys);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &SortFilterModel::forgetSortKeys);
-    connect(model, &QAbstractItemModel::dataChanged, this, &SortFilterModel::processDataChangedForKeys);
+    m_inserting = false;
     forgetSortKeys();
+    if (model) {
+        // Arriving rows are placed while their keys are at hand, before the keys are let go.
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &SortFilterModel::processRowsAboutToBeInserted);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &SortFilterModel::processSourceRowsInserted);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &SortFilterModel::processRowsInserted);
+        // Keys taken before a change of the rows may no longer be theirs; they are forgotten
+        // before the rows are filtered and sorted anew.
+        connect(model, &QAbstractItemModel::rowsInserted, this, &SortFilterModel::processRowsInsertedForKeys);
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SortFilterModel::processSourceRowsAboutToBeRemoved);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &SortFilterModel::processSourceRowsRemoved);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &SortFilterModel::forgetSortKeys);
+        connect(model, &QAbstractItemModel::dataChanged, this, &SortFilterModel::processDataChangedForKeys);
+        connect(model, &QAbstractItemModel::dataChanged, this, &SortFilterModel::processSourceDataChanged);
+        connect(model, &QAbstractItemModel::headerDataChanged, this, &SortFilterModel::processSourceHeaderDataChanged);
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &SortFilterModel::processSourceAboutToBeReset);
+        connect(model, &QAbstractItemModel::modelReset, this, &SortFilterModel::forgetSortKeys);
+        connect(model, &QAbstractItemModel::modelReset, this, &SortFilterModel::processSourceReset);
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &SortFilterModel::processSourceLayoutAboutToBeChanged);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &SortFilterModel::forgetSortKeys);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &SortFilterModel::processSourceLayoutChanged);
+        // Rows moved or columns changed: everything is shown anew.
+        connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, &SortFilterModel::processSourceAboutToBeReset);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &SortFilterModel::forgetSortKeys);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &SortFilterModel::processSourceReset);
+        connect(model, &QAbstractItemModel::columnsAboutToBeInserted, this, &SortFilterModel::processSourceAboutToBeReset);
+        connect(model, &QAbstractItemModel::columnsInserted, this, &SortFilterModel::processSourceReset);
+        connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this, &SortFilterModel::processSourceAboutToBeReset);
+        connect(model, &QAbstractItemModel::columnsRemoved, this, &SortFilterModel::processSourceReset);
+        connect(model, &QAbstractItemModel::columnsAboutToBeMoved, this, &SortFilterModel::processSourceAboutToBeReset);
+        connect(model, &QAbstractItemModel::columnsMoved, this, &SortFilterModel::processSourceReset);
+        connect(model, &QObject::destroyed, this, [this] {
+            beginResetModel();
+            m_table = nullptr;
+            m_proxyToSource.clear();
+            m_sourceToProxy.clear();
+            endResetModel();
+        });
+    }
+    std::vector<int> rows = filteredRows();
+    sortRows(rows);
+    setRows(std::move(rows));
+    endResetModel();
+}
+
+QModelIndex SortFilterModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || size_t(row) >= m_proxyToSource.size() || column < 0 || column >= columnCount())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex SortFilterModel::parent(const QModelIndex &) const
+{
+    return QModelIndex();
+}
+
+int SortFilterModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_proxyToSource.size());
+}
+
+int SortFilterModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+bool SortFilterModel::hasChildren(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_proxyToSource.empty() && columnCount() > 0;
+}
+
+QModelIndex SortFilterModel::mapToSource(const QModelIndex &proxyIndex) const
+{
+    if (!proxyIndex.isValid() || !sourceModel() || size_t(proxyIndex.row()) >= m_proxyToSource.size())
+        return QModelIndex();
+    return sourceModel()->index(m_proxyToSource[size_t(proxyIndex.row())], proxyIndex.column());
+}
+
+QModelIndex SortFilterModel::mapFromSource(const QModelIndex &sourceIndex) const
+{
+    if (!sourceIndex.isValid() || sourceIndex.model() != sourceModel() || sourceIndex.parent().isValid()
+        || size_t(sourceIndex.row()) >= m_sourceToProxy.size())
+        return QModelIndex();
+    const int row = m_sourceToProxy[size_t(sourceIndex.row())];
+    return row < 0 ? QModelIndex() : createIndex(row, sourceIndex.column());
+}
+
+QVariant SortFilterModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (!sourceModel())
+        return QVariant();
+    // Columns are shown as the source has them, so a title is there before any row.
+    if (orientation == Qt::Horizontal)
+        return sourceModel()->headerData(section, orientation, role);
+    if (section < 0 || size_t(section) >= m_proxyToSource.size())
+        return QVariant();
+    return sourceModel()->headerData(m_proxyToSource[size_t(section)], orientation, role);
 }
 
 void SortFilterModel::sort(int column, Qt::SortOrder order)
 {
     // The server orders the list's sort again with every repaint: a long list shown in that
     // order already is not sorted once more.
-    if (column >= 0 && column == m_sortedColumn && order == m_sortedOrder && column == sortColumn()
-        && order == sortOrder())
+    if (column >= 0 && column == m_sortedColumn && order == m_sortedOrder && column == m_sortColumn
+        && order == m_sortOrder)
         return;
-    QSortFilterProxyModel::sort(column, order);
+    m_sortColumn = column;
+    m_sortOrder = order;
+    std::vector<int> rows;
+    MemoryPages::reserve(rows, m_proxyToSource.size());
+    rows.assign(m_proxyToSource.cbegin(), m_proxyToSource.cend());
+    sortRows(rows);
+    changeLayout(std::move(rows), QAbstractItemModel::VerticalSortHint);
     dropSortKeys();
     m_sortedColumn = column;
     m_sortedOrder = order;
+}
+
+std::vector<int> SortFilterModel::filteredRows() const
+{
+    std::vector<int> rows;
+    const QAbstractItemModel *source = sourceModel();
+    if (!source)
+        return rows;
+    const int count = source->rowCount();
+    rows.reserve(size_t(count));
+    for (int r = 0; r < count; ++r)
+        if (filterAcceptsRow(r, QModelIndex()))
+            rows.push_back(r);
+    return rows;
+}
+
+int SortFilterModel::effectiveSortColumn() const
+{
+    return m_sortColumn < columnCount() ? m_sortColumn : -1;
+}
+
+void SortFilterModel::sortRows(std::vector<int> &rows) const
+{
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    const int column = effectiveSortColumn();
+    if (column < 0) {
+        // Without a column the rows go back to the order of the source.
+        if (descending)
+            std::stable_sort(rows.begin(), rows.end(), std::greater<int>());
+        else
+            std::stable_sort(rows.begin(), rows.end());
+        return;
+    }
+    if (!m_inserting && (column == m_sortKeyColumn || prepareSortKeys(column)) && m_ranks
+        && std::all_of(rows.cbegin(), rows.cend(), [this](int row) { return size_t(row) < m_rankCount; })) {
+        sortRowsByRank(rows, descending);
+        return;
+    }
+    if (descending)
+        std::stable_sort(rows.begin(), rows.end(), [this, column](int a, int b) { return sourceLessThan(b, a, column); });
+    else
+        std::stable_sort(rows.begin(), rows.end(), [this, column](int a, int b) { return sourceLessThan(a, b, column); });
+}
+
+void SortFilterModel::sortRowsByRank(std::vector<int> &rows, bool descending) const
+{
+    quint32 highest = 0;
+    for (const int row : rows)
+        highest = std::max(highest, m_ranks[row]);
+    const auto key = [this, descending, highest](int row) {
+        return descending ? highest - m_ranks[row] : m_ranks[row];
+    };
+    std::vector<quint32> place;
+    MemoryPages::reserve(place, size_t(highest) + 2);
+    place.resize(size_t(highest) + 2);
+    for (const int row : rows)
+        ++place[size_t(key(row)) + 1];
+    std::partial_sum(place.begin(), place.end(), place.begin());
+    std::vector<int> sorted;
+    MemoryPages::reserve(sorted, rows.size());
+    sorted.resize(rows.size());
+    for (const int row : rows)
+        sorted[place[key(row)]++] = row;
+    rows.swap(sorted);
+}
+
+bool SortFilterModel::sourceLessThan(int left, int right, int column) const
+{
+    const QAbstractItemModel *source = sourceModel();
+    return lessThan(source->index(left, column), source->index(right, column));
+}
+
+void SortFilterModel::changeLayout(std::vector<int> rows, QAbstractItemModel::LayoutChangeHint hint)
+{
+    emit layoutAboutToBeChanged(QList<QPersistentModelIndex>(), hint);
+    const QModelIndexList before = persistentIndexList();
+    QVector<QPair<int, int>> cells;
+    cells.reserve(before.size());
+    for (const QModelIndex &index : before)
+        cells.append({size_t(index.row()) < m_proxyToSource.size() ? m_proxyToSource[size_t(index.row())] : -1,
+                      index.column()});
+    setRows(std::move(rows));
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const auto &cell : qAsConst(cells)) {
+        const int row = cell.first >= 0 && size_t(cell.first) < m_sourceToProxy.size() ? m_sourceToProxy[size_t(cell.first)] : -1;
+        after.append(row < 0 ? QModelIndex() : createIndex(row, cell.second));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged(QList<QPersistentModelIndex>(), hint);
+}
+
+void SortFilterModel::setRows(std::vector<int> rows)
+{
+    m_proxyToSource = std::move(rows);
+    m_sourceToProxy.assign(sourceModel() ? size_t(sourceModel()->rowCount()) : 0, -1);
+    renumberFrom(0);
+}
+
+void SortFilterModel::renumberFrom(size_t proxyRow)
+{
+    for (size_t p = proxyRow; p < m_proxyToSource.size(); ++p)
+        m_sourceToProxy[size_t(m_proxyToSource[p])] = int(p);
+}
+
+void SortFilterModel::processSourceRowsInserted(const QModelIndex &parent, int start, int end)
+{
+    if (parent.isValid() || start < 0 || end < start || size_t(start) > m_sourceToProxy.size())
+        return;
+    const int count = end - start + 1;
+    // Rows inserted before others move those down in the source.
+    if (size_t(start) < m_sourceToProxy.size()) {
+        for (int &row : m_proxyToSource)
+            if (row >= start)
+                row += count;
+    }
+    m_sourceToProxy.insert(m_sourceToProxy.begin() + start, size_t(count), -1);
+    std::vector<int> arrived;
+    for (int r = start; r <= end; ++r)
+        if (filterAcceptsRow(r, QModelIndex()))
+            arrived.push_back(r);
+    sortRows(arrived);
+    // Rows shown in the order of the source take arrived rows at their places in it; a sorted
+    // list keeps its order and takes them below its rows.
+    const bool bySource = effectiveSortColumn() < 0 && m_sortOrder == Qt::AscendingOrder;
+    size_t next = 0;
+    while (next < arrived.size()) {
+        const size_t at = bySource ? size_t(std::upper_bound(m_proxyToSource.cbegin(), m_proxyToSource.cend(), arrived[next])
+                                            - m_proxyToSource.cbegin())
+                                   : m_proxyToSource.size();
+        size_t last = next + 1;
+        while (last < arrived.size() && (at == m_proxyToSource.size() || arrived[last] < m_proxyToSource[at]))
+            ++last;
+        beginInsertRows(QModelIndex(), int(at), int(at + last - next) - 1);
+        m_proxyToSource.insert(m_proxyToSource.begin() + std::ptrdiff_t(at), arrived.begin() + std::ptrdiff_t(next),
+                               arrived.begin() + std::ptrdiff_t(last));
+        renumberFrom(at);
+        endInsertRows();
+        next = last;
+    }
+    // Rows shown moved down in the source are found at their new places.
+    if (size_t(end + 1) < m_sourceToProxy.size())
+        renumberFrom(0);
+}
+
+void SortFilterModel::processSourceRowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    if (parent.isValid() || start < 0 || end < start)
+        return;
+    std::vector<int> leaving;
+    for (int r = start; r <= end && size_t(r) < m_sourceToProxy.size(); ++r)
+        if (m_sourceToProxy[size_t(r)] >= 0)
+            leaving.push_back(m_sourceToProxy[size_t(r)]);
+    std::sort(leaving.begin(), leaving.end());
+    // Stretches of shown rows leave from the last, so the places of the others stay right.
+    while (!leaving.empty()) {
+        const int last = leaving.back();
+        int first = last;
+        leaving.pop_back();
+        while (!leaving.empty() && leaving.back() == first - 1) {
+            first = leaving.back();
+            leaving.pop_back();
+        }
+        beginRemoveRows(QModelIndex(), first, last);
+        for (int p = first; p <= last; ++p)
+            m_sourceToProxy[size_t(m_proxyToSource[size_t(p)])] = -1;
+        m_proxyToSource.erase(m_proxyToSource.begin() + first, m_proxyToSource.begin() + last + 1);
+        renumberFrom(size_t(first));
+        endRemoveRows();
+    }
+}
+
+void SortFilterModel::processSourceRowsRemoved(const QModelIndex &parent, int start, int end)
+{
+    if (parent.isValid() || start < 0 || end < start || size_t(start) >= m_sourceToProxy.size())
+        return;
+    const int count = end - start + 1;
+    m_sourceToProxy.erase(m_sourceToProxy.begin() + start,
+                          m_sourceToProxy.begin() + std::min<std::ptrdiff_t>(end + 1, std::ptrdiff_t(m_sourceToProxy.size())));
+    for (int &row : m_proxyToSource)
+        if (row > end)
+            row -= count;
+}
+
+void SortFilterModel::processSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                               const QVector<int> &roles)
+{
+    if (!topLeft.isValid() || !bottomRight.isValid() || topLeft.parent().isValid())
+        return;
+    // One report from the highest to the lowest of the changed rows shown.
+    int top = -1;
+    int bottom = -1;
+    const int last = std::min(bottomRight.row(), int(m_sourceToProxy.size()) - 1);
+    for (int r = std::max(0, topLeft.row()); r <= last; ++r) {
+        const int row = m_sourceToProxy[size_t(r)];
+        if (row < 0)
+            continue;
+        top = top < 0 ? row : std::min(top, row);
+        bottom = std::max(bottom, row);
+    }
+    if (top >= 0)
+        emit dataChanged(createIndex(top, topLeft.column()), createIndex(bottom, bottomRight.column()), roles);
+}
+
+void SortFilterModel::processSourceHeaderDataChanged(Qt::Orientation orientation, int first, int last)
+{
+    if (orientation == Qt::Horizontal)
+        emit headerDataChanged(orientation, first, last);
+    else if (!m_proxyToSource.empty())
+        emit headerDataChanged(orientation, 0, rowCount() - 1);
+}
+
+void SortFilterModel::processSourceLayoutAboutToBeChanged()
+{
+    emit layoutAboutToBeChanged();
+    m_layoutIndexes = persistentIndexList();
+    m_layoutSources.clear();
+    for (const QModelIndex &index : qAsConst(m_layoutIndexes))
+        m_layoutSources.append(QPersistentModelIndex(mapToSource(index)));
+}
+
+void SortFilterModel::processSourceLayoutChanged()
+{
+    std::vector<int> rows = filteredRows();
+    sortRows(rows);
+    setRows(std::move(rows));
+    QModelIndexList after;
+    for (const QPersistentModelIndex &source : qAsConst(m_layoutSources))
+        after.append(mapFromSource(source));
+    changePersistentIndexList(m_layoutIndexes, after);
+    m_layoutIndexes.clear();
+    m_layoutSources.clear();
+    emit layoutChanged();
+}
+
+void SortFilterModel::processSourceAboutToBeReset()
+{
+    beginResetModel();
+}
+
+void SortFilterModel::processSourceReset()
+{
+    m_inserting = false;
+    std::vector<int> rows = filteredRows();
+    sortRows(rows);
+    setRows(std::move(rows));
+    endResetModel();
 }
 
 bool SortFilterModel::prepareSortKeys(int column) const
@@ -187,7 +567,9 @@ void SortFilterModel::orderKeys(KeptKeys &keys)
     // The first eight bytes of a text as one number decide most comparisons without reading the
     // text; a text sorted through its characters was looked up in memory at every comparison.
     const size_t head = std::min<size_t>(8, stride);
-    std::vector<std::pair<quint64, quint32>> sorted(rows);
+    std::vector<KeyedRow> sorted;
+    MemoryPages::reserve(sorted, rows);
+    sorted.resize(rows);
     for (size_t r = 0; r < rows; ++r) {
         if (!keys.byText) {
             // Flipping the sign bit orders signed values as unsigned numbers.
@@ -201,8 +583,7 @@ void SortFilterModel::orderKeys(KeptKeys &keys)
         sorted[r] = {prefix, quint32(r)};
     }
     const char *textSlots = keys.textSlots.data();
-    const auto less = [textSlots, stride, head](const std::pair<quint64, quint32> &a,
-                                                const std::pair<quint64, quint32> &b) {
+    const auto less = [textSlots, stride, head](const KeyedRow &a, const KeyedRow &b) {
         if (a.first != b.first)
             return a.first < b.first;
         return stride > head
@@ -210,9 +591,22 @@ void SortFilterModel::orderKeys(KeptKeys &keys)
                               textSlots + size_t(b.second) * stride + head, stride - head)
                       < 0;
     };
-    std::sort(sorted.begin(), sorted.end(), less);
+    radixSort(sorted);
+    // Texts alike in their first eight bytes are put in order by the rest.
+    if (stride > head) {
+        for (size_t first = 0; first < rows;) {
+            size_t end = first + 1;
+            while (end < rows && sorted[end].first == sorted[first].first)
+                ++end;
+            if (end - first > 1)
+                std::sort(sorted.begin() + std::ptrdiff_t(first), sorted.begin() + std::ptrdiff_t(end), less);
+            first = end;
+        }
+    }
     // The ranks are read off the sorted keys: looking each row's key up again costs a trip to
     // memory per row.
+    MemoryPages::reserve(keys.order, rows);
+    MemoryPages::reserve(keys.ranks, rows);
     keys.order.resize(rows);
     keys.ranks.resize(rows);
     quint32 rank = 0;
@@ -330,7 +724,6 @@ void SortFilterModel::setSearchState(int state)
     clearMatches();
     if (state == SearchOff) {
         m_searchText.clear();
-        m_hasSearchText = true;
         refilter();
     }
 }
@@ -347,31 +740,20 @@ void SortFilterModel::setFilterPattern(const QString &pattern)
     clearMatches();
     m_lastFilteredRow = std::numeric_limits<int>::max();
     m_searchText = pattern;
-    m_hasSearchText = true;
     refilter();
-    // The flat list's mapping is built on first use; building it now finds the matches.
-    rowCount();
     applyFoundMatches();
-}
-
-QString SortFilterModel::filterPattern() const
-{
-    return m_hasSearchText ? m_searchText : filterRegExp().pattern();
 }
 
 void SortFilterModel::refilter()
 {
     m_lastFilteredRow = std::numeric_limits<int>::max();
-    const bool keepsMatches = m_matchMode == FilterRows && m_searchState == SearchOn && !m_searchText.isEmpty();
-    // Keeping only the matching rows of a long list, or bringing its rows back, the proxy would
-    // remove or insert them a stretch at a time and renew its whole mapping for each stretch:
-    // with a match in every thousandth of a million rows that took seconds. The rows are
-    // filtered anew instead, as one change of the layout.
-    if (keepsMatches || m_rowsFiltered)
-        invalidate();
-    else
-        invalidateFilter();
-    m_rowsFiltered = keepsMatches;
+    std::vector<int> rows = filteredRows();
+    std::vector<int> shown = m_proxyToSource;
+    std::sort(shown.begin(), shown.end());
+    if (rows == shown)
+        return;
+    sortRows(rows);
+    changeLayout(std::move(rows), QAbstractItemModel::NoLayoutChangeHint);
 }
 
 QByteArray SortFilterModel::bytePattern(const QString &pattern)
@@ -522,7 +904,25 @@ bool SortFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right
     }
     if (a && b)
         return a->lessThan(*b);
-    return QSortFilterProxyModel::lessThan(left, right);
+    // Cells of another model compare by what they show, numbers as numbers.
+    const QVariant l = left.data();
+    const QVariant r = right.data();
+    const auto isNumber = [](const QVariant &value) {
+        switch (int(value.type())) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (isNumber(l) && isNumber(r))
+        return l.toDouble() < r.toDouble();
+    return l.toString() < r.toString();
 }
 
 void SortFilterModel::clearMatches()

@@ -2,9 +2,9 @@
 
 #include "model/listsortkey.h"
 
+#include <QAbstractProxyModel>
 #include <QPersistentModelIndex>
 #include <QSet>
-#include <QSortFilterProxyModel>
 #include <QVector>
 
 #include <limits>
@@ -16,7 +16,11 @@ class ZWQTableModel;
 // that contain the search text, in one column or in all, and either marks them while keeping
 // every row (mark mode) or keeps only the rows that match (filter mode); it steps through the
 // matches, marking the current one. The search text is a plain substring.
-class SortFilterModel : public QSortFilterProxyModel
+// The rows are sorted and filtered when the window asks, never by themselves: arriving rows go
+// below the rows shown, sorted among themselves, and a change of a row's cells leaves it in place.
+// The order is its own, not the toolkit's sort-filter proxy's: that one sorts by comparing rows a
+// pair at a time, which for a million rows held the window half a second at every sort.
+class SortFilterModel : public QAbstractProxyModel
 {
     Q_OBJECT
 
@@ -27,7 +31,18 @@ public:
     explicit SortFilterModel(QObject *parent = nullptr);
 
     void setSourceModel(QAbstractItemModel *model) override;
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Whether the search minds case; the window filters again after changing it.
+    void setFilterCaseSensitivity(Qt::CaseSensitivity sensitivity) { m_filterCase = sensitivity; }
+    Qt::CaseSensitivity filterCaseSensitivity() const { return m_filterCase; }
 
     void setMatchMode(int mode);
     int matchMode() const { return m_matchMode; }
@@ -36,8 +51,7 @@ public:
     void setSearchColumn(int column);
     int searchColumn() const { return m_searchColumn; }
     void setFilterPattern(const QString &pattern);
-    // The search text; the toolkit's filter expression only until a text is set here.
-    QString filterPattern() const;
+    QString filterPattern() const { return m_searchText; }
     // Filters again with the current pattern, after a change of mode, case or column.
     void reapplyFilter() { setFilterPattern(filterPattern()); }
     void clearMatches();
@@ -60,10 +74,6 @@ public slots:
     void processRowsAboutToBeInserted(const QModelIndex &parent, int start, int end);
     void processRowsInserted(const QModelIndex &parent, int start, int end);
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
-
 private slots:
     // Matches found while filtering are written into the source afterwards: writing them
     // during the filter pass would make the source report changes into the running pass.
@@ -75,11 +85,39 @@ private slots:
     void processRowsInsertedForKeys(const QModelIndex &parent, int start, int end);
     void processDataChangedForKeys(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                                    const QVector<int> &roles);
+    void processSourceRowsInserted(const QModelIndex &parent, int start, int end);
+    void processSourceRowsAboutToBeRemoved(const QModelIndex &parent, int start, int end);
+    void processSourceRowsRemoved(const QModelIndex &parent, int start, int end);
+    void processSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                  const QVector<int> &roles);
+    void processSourceHeaderDataChanged(Qt::Orientation orientation, int first, int last);
+    void processSourceLayoutAboutToBeChanged();
+    void processSourceLayoutChanged();
+    void processSourceAboutToBeReset();
+    void processSourceReset();
 
 private:
     // The toolkit's search for a value stays hidden behind match(position).
-    using QSortFilterProxyModel::match;
+    using QAbstractProxyModel::match;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const;
     void markCurrent(int value);
+    // The rows the filter lets through, in the order of the source.
+    std::vector<int> filteredRows() const;
+    // Puts `rows`, in the order they are shown now, into the order of the sort; rows that sort
+    // alike keep their order, ascending and descending alike.
+    void sortRows(std::vector<int> &rows) const;
+    // A stable counting sort over the ranks of a column's keys, two passes over the rows.
+    void sortRowsByRank(std::vector<int> &rows, bool descending) const;
+    bool sourceLessThan(int left, int right, int column) const;
+    // The column the rows are sorted by: -1 unless the asked column is one of the source's.
+    int effectiveSortColumn() const;
+    // Shows `rows` in this order, as one change of the layout: indexes held elsewhere follow
+    // their rows, and those of rows no longer shown become invalid.
+    void changeLayout(std::vector<int> rows, QAbstractItemModel::LayoutChangeHint hint);
+    void setRows(std::vector<int> rows);
+    void renumberFrom(size_t proxyRow);
+
     // The values or plain texts of a column's rows, with the rows in their order and each row's
     // place in it (equal keys share one). They are kept for later sorts while rows only arrive
     // at the end: a later sort of the column takes only the keys of the rows that arrived since,
@@ -118,12 +156,23 @@ private:
     // The search pattern (lowered unless case counts) as bytes when it is plain ASCII, else empty.
     static QByteArray bytePattern(const QString &pattern);
     void readPattern() const;
+    // Runs the filter over all rows; a change of the rows it lets through is one change of the
+    // layout, with the rows sorted anew.
     void refilter();
 
     ZWQTableModel *m_table = nullptr;
     int m_current = -1;
     int m_searchColumn = -1;
     bool m_inserting = false;
+    // Shown row → source row, and source row → shown row or -1 for a row the filter keeps out.
+    std::vector<int> m_proxyToSource;
+    std::vector<int> m_sourceToProxy;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    Qt::CaseSensitivity m_filterCase = Qt::CaseSensitive;
+    // While the source changes its layout: the shown indexes held elsewhere and their source cells.
+    QModelIndexList m_layoutIndexes;
+    QVector<QPersistentModelIndex> m_layoutSources;
     int m_matchMode = MarkMatches;
     int m_searchState = SearchOff;
     QVector<QPersistentModelIndex> m_matches;
@@ -135,12 +184,7 @@ private:
     mutable Qt::CaseSensitivity m_patternCase = Qt::CaseInsensitive;
     mutable QByteArray m_bytePattern;
     mutable int m_lastFilteredRow = std::numeric_limits<int>::max();
-    // The search text is kept here, not as the toolkit's filter expression: a new expression
-    // makes the proxy filter its rows with the old one first, then change them a stretch at a time.
     QString m_searchText;
-    bool m_hasSearchText = false;
-    // The last filter kept only the rows that match.
-    bool m_rowsFiltered = false;
     mutable std::vector<ListSortKey> m_sortKeys;
     // The rows' places in the order of their keys, when all keys are of one kind: the kept
     // keys' or, for keys that are not kept, m_sortRanks.

@@ -7,6 +7,7 @@
 #include "records/zwqflist.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
+#include "utilitys/memorypages.h"
 #include "utilitys/readablecolor.h"
 #include "view/lists/listfields.h"
 #include "view/lists/listrow.h"
@@ -205,6 +206,8 @@ bool ZWQTableModel::valueSortKeys(int column, std::vector<qint64> *values, int f
     const bool asciiAlike = serverBytesReadAsAscii();
     const int width = m_fieldWidths[column];
     char field[ListFields::RowDataSize + 1];
+    if (first <= 0)
+        MemoryPages::reserve(*values, size_t(std::max(0, m_announced)));
     values->resize(size_t(std::max(0, first)));
     values->reserve(size_t(m_announced));
     m_textDecodedSortKeys = 0;
@@ -242,6 +245,8 @@ bool ZWQTableModel::asciiSortTexts(int column, std::vector<char> *texts, int *st
         return false;
     const bool asciiAlike = serverBytesReadAsAscii();
     first = std::max(0, first);
+    if (first == 0)
+        MemoryPages::reserve(*texts, size_t(std::max(0, m_announced)) * size_t(width));
     texts->resize(size_t(first) * size_t(width));
     texts->resize(size_t(std::max(first, m_announced)) * size_t(width), '\0');
     char *slot = texts->data() + size_t(first) * size_t(width);
