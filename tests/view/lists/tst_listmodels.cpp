@@ -574,6 +574,9 @@ void TstListModels::equalAndInvalidDatesKeepTheirOrder_data()
         << QList<int>{1, 4, 3, 5, 0, 2} << QList<int>{0, 2, 5, 3, 1, 4};
     QTest::newRow("US dates") << 'A' << QStringList{"02/01/2024", "13/01/2024", "02/01/2024", "01/02/2024"}
                               << QList<int>{1, 3, 0, 2} << QList<int>{0, 2, 3, 1};
+    // Numbers sort as their values with the rows' places packed beside them; equal ones as dates do.
+    QTest::newRow("equal numbers") << 'E' << QStringList{"5", "-3", "5", "-3", "7", "5"}
+                                   << QList<int>{1, 3, 0, 2, 5, 4} << QList<int>{4, 0, 2, 5, 1, 3};
 }
 
 // Rows with equal dates, and rows without a valid date, keep the order they had, ascending and

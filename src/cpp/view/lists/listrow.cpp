@@ -149,10 +149,16 @@ void ListRow::readArea(int offset, int count, char *out) const
     int at = 0;
     while (p < last && at < end) {
         if (*p != '\0') {
-            if (at >= offset)
-                out[at - offset] = *p;
-            ++at;
-            ++p;
+            // Plain bytes run up to the next escape; the part inside the area is copied at once.
+            const void *escape = std::memchr(p, 0, size_t(last - p));
+            const char *const stop = escape ? static_cast<const char *>(escape) : last;
+            const int length = int(stop - p);
+            const int from = std::max(at, offset);
+            const int to = std::min(at + length, end);
+            if (to > from)
+                std::memcpy(out + (from - offset), p + (from - at), size_t(to - from));
+            at += length;
+            p = stop;
             continue;
         }
         const quint8 code = quint8(p[1]);

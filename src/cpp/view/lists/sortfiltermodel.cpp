@@ -19,37 +19,42 @@ namespace {
 
 using KeyedRow = std::pair<quint64, quint32>;
 
-// Orders rows by their numbers alone, a byte at a time from the lowest: a million keys take a few
+// Orders items by their numbers alone, a byte at a time from the lowest: a million keys take a few
 // passes over memory, where comparing them in pairs read each some twenty times. Only the bytes
-// of the distance from the smallest number are sorted by, and a byte all rows share takes no pass.
-void radixSort(std::vector<KeyedRow> &keys)
+// of the distance from the smallest number are sorted by, and a byte all items share takes no pass.
+template <typename T, typename Key>
+void radixSort(std::vector<T> &items, Key key)
 {
-    if (keys.empty())
+    if (items.empty())
         return;
-    const auto [lowest, highest] = std::minmax_element(keys.cbegin(), keys.cend());
-    const quint64 base = lowest->first;
-    const quint64 range = highest->first - base;
+    quint64 base = std::numeric_limits<quint64>::max();
+    quint64 highest = 0;
+    for (const T &item : items) {
+        base = std::min(base, key(item));
+        highest = std::max(highest, key(item));
+    }
+    const quint64 range = highest - base;
     int bytes = 0;
     while (bytes < 8 && (range >> (8 * bytes)) != 0)
         ++bytes;
-    const size_t rows = keys.size();
+    const size_t count = items.size();
     std::array<std::array<size_t, 256>, 8> counts{};
-    for (const KeyedRow &key : keys)
+    for (const T &item : items)
         for (int b = 0; b < bytes; ++b)
-            ++counts[size_t(b)][((key.first - base) >> (8 * b)) & 0xff];
-    std::vector<KeyedRow> moved;
-    MemoryPages::reserve(moved, rows);
-    moved.resize(rows);
+            ++counts[size_t(b)][((key(item) - base) >> (8 * b)) & 0xff];
+    std::vector<T> moved;
+    MemoryPages::reserve(moved, count);
+    moved.resize(count);
     for (int b = 0; b < bytes; ++b) {
-        auto &count = counts[size_t(b)];
-        if (std::find(count.cbegin(), count.cend(), rows) != count.cend())
+        auto &places = counts[size_t(b)];
+        if (std::find(places.cbegin(), places.cend(), count) != places.cend())
             continue;
         size_t place = 0;
-        for (size_t &c : count)
+        for (size_t &c : places)
             place += std::exchange(c, place);
-        for (const KeyedRow &key : keys)
-            moved[count[((key.first - base) >> (8 * b)) & 0xff]++] = key;
-        keys.swap(moved);
+        for (const T &item : items)
+            moved[places[((key(item) - base) >> (8 * b)) & 0xff]++] = item;
+        items.swap(moved);
     }
 }
 
@@ -567,21 +572,49 @@ void SortFilterModel::orderKeys(KeptKeys &keys)
     // The first eight bytes of a text as one number decide most comparisons without reading the
     // text; a text sorted through its characters was looked up in memory at every comparison.
     const size_t head = std::min<size_t>(8, stride);
-    std::vector<KeyedRow> sorted;
-    MemoryPages::reserve(sorted, rows);
-    sorted.resize(rows);
-    for (size_t r = 0; r < rows; ++r) {
-        if (!keys.byText) {
-            // Flipping the sign bit orders signed values as unsigned numbers.
-            sorted[r] = {quint64(keys.values[r]) ^ (quint64(1) << 63), quint32(r)};
-            continue;
-        }
+    const auto prefixOf = [&keys, stride, head](size_t r) {
+        // Flipping the sign bit orders signed values as unsigned numbers.
+        if (!keys.byText)
+            return quint64(keys.values[r]) ^ (quint64(1) << 63);
         const char *text = keys.textSlots.data() + r * stride;
         quint64 prefix = 0;
         for (size_t i = 0; i < 8; ++i)
             prefix = (prefix << 8) | (i < head ? quint8(text[i]) : 0u);
-        sorted[r] = {prefix, quint32(r)};
+        return prefix;
+    };
+    MemoryPages::reserve(keys.order, rows);
+    MemoryPages::reserve(keys.ranks, rows);
+    keys.order.resize(rows);
+    keys.ranks.resize(rows);
+    if (rows == 0)
+        return;
+    quint64 lowest = std::numeric_limits<quint64>::max();
+    quint64 highest = 0;
+    for (size_t r = 0; r < rows; ++r) {
+        lowest = std::min(lowest, prefixOf(r));
+        highest = std::max(highest, prefixOf(r));
     }
+    // Keys that the prefix decides and that lie within 2^32 of each other go with their row into
+    // one number: half the memory to sort.
+    if (stride <= head && highest - lowest <= std::numeric_limits<quint32>::max()) {
+        std::vector<quint64> packed;
+        MemoryPages::reserve(packed, rows);
+        for (size_t r = 0; r < rows; ++r)
+            packed.push_back(((prefixOf(r) - lowest) << 32) | r);
+        radixSort(packed, [](quint64 item) { return item >> 32; });
+        quint32 rank = 0;
+        for (size_t i = 0; i < rows; ++i) {
+            if (i > 0 && (packed[i] >> 32) != (packed[i - 1] >> 32))
+                ++rank;
+            keys.order[i] = quint32(packed[i]);
+            keys.ranks[quint32(packed[i])] = rank;
+        }
+        return;
+    }
+    std::vector<KeyedRow> sorted;
+    MemoryPages::reserve(sorted, rows);
+    for (size_t r = 0; r < rows; ++r)
+        sorted.push_back({prefixOf(r), quint32(r)});
     const char *textSlots = keys.textSlots.data();
     const auto less = [textSlots, stride, head](const KeyedRow &a, const KeyedRow &b) {
         if (a.first != b.first)
@@ -591,7 +624,7 @@ void SortFilterModel::orderKeys(KeptKeys &keys)
                               textSlots + size_t(b.second) * stride + head, stride - head)
                       < 0;
     };
-    radixSort(sorted);
+    radixSort(sorted, [](const KeyedRow &item) { return item.first; });
     // Texts alike in their first eight bytes are put in order by the rest.
     if (stride > head) {
         for (size_t first = 0; first < rows;) {
@@ -605,10 +638,6 @@ void SortFilterModel::orderKeys(KeptKeys &keys)
     }
     // The ranks are read off the sorted keys: looking each row's key up again costs a trip to
     // memory per row.
-    MemoryPages::reserve(keys.order, rows);
-    MemoryPages::reserve(keys.ranks, rows);
-    keys.order.resize(rows);
-    keys.ranks.resize(rows);
     quint32 rank = 0;
     for (size_t i = 0; i < rows; ++i) {
         if (i > 0 && less(sorted[i - 1], sorted[i]))
