@@ -184,6 +184,8 @@ private slots:
     void listFunctions();
     void bulkRows();
     void bulkRowsCutAtTheRecordEnd();
+    void rowAreaReadsAsItsRecord_data();
+    void rowAreaReadsAsItsRecord();
     void markedRowsInChunks_data();
     void markedRowsInChunks();
     void invertMarksTakesTheRowsBetweenTheTwoInds();
@@ -1316,6 +1318,45 @@ void TstListModels::shownRowsFollowTheirRows()
         inSourceOrder.append(r);
     QCOMPARE(sourceRows(sorted), inSourceOrder);
     QVERIFY(mapsBothWays());
+}
+
+void TstListModels::rowAreaReadsAsItsRecord_data()
+{
+    QTest::addColumn<QByteArray>("area");
+
+    QTest::newRow("long plain stretch") << QByteArray("Kundennummer-0123456789-abcdefghijklmnopqrstuvwxyz-ABCDEFGHIJKLMNOPQRSTUVWXYZ-0123456789");
+    QTest::newRow("fields and blank runs") << QByteArray("12      01.01.2024Kunde 7             x  y   zz    -5");
+    static const char mixed[] = "ab\0\0\0\0cd\0e\x80\xff\x01\x7f       \0\0\0\0\0\0\0\0\0\0fgh\xfe\xfe\xfe\xfe\xfe\xfe\xfe\xfe\xfe";
+    QTest::newRow("NULs inside and bytes beyond ASCII") << QByteArray(mixed, int(sizeof mixed) - 1);
+    QByteArray blanksOnly(300, ' ');
+    QTest::newRow("blanks only") << blanksOnly;
+    QByteArray plainToTheEnd(ListRow::DataSize, 'q');
+    plainToTheEnd[1000] = ' ';
+    QTest::newRow("plain to the last byte") << plainToTheEnd;
+}
+
+// A row packs its data area; reading any part of it gives the record's bytes, whatever the stretch
+// of plain bytes, blanks or NULs the part starts, ends or lies in, and zeros beyond the record.
+void TstListModels::rowAreaReadsAsItsRecord()
+{
+    QFETCH(QByteArray, area);
+    QByteArray record = ListTestRecords::listRow(Window, 1, 7, {}, {});
+    record.replace(ListFields::RowData, area.size(), area);
+    const std::unique_ptr<ListRow> row = ListRow::fromRecord(record.constData());
+    const QByteArray expected = record.mid(ListFields::RowData, ListRow::DataSize);
+    for (int offset = 0; offset < std::min(ListRow::DataSize, area.size() + 20); ++offset) {
+        for (const int count : {1, 3, 7, 8, 9, 17, 64, 300}) {
+            QByteArray read(count, '?');
+            row->readArea(offset, count, read.data());
+            const QByteArray wanted = expected.mid(offset, count).leftJustified(count, '\0');
+            if (read != wanted)
+                QFAIL(qPrintable(QStringLiteral("offset %1, count %2: %3 instead of %4")
+                                     .arg(offset)
+                                     .arg(count)
+                                     .arg(QString::fromLatin1(read.toHex()), QString::fromLatin1(wanted.toHex()))));
+        }
+    }
+    QCOMPARE(row->data(), expected);
 }
 
 KRS_TEST_MAIN(TstListModels)

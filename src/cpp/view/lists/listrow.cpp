@@ -18,6 +18,24 @@ constexpr quint8 MaxBlankRun = 127;
 constexpr int MaxNulRun = 128;
 constexpr int MinBlankRun = 3;
 
+// The first NUL in [p, last), or last. The plain stretches of a row are a few bytes long: eight
+// bytes are tested at once, without the set-up a library search costs for each stretch.
+const char *nextEscape(const char *p, const char *last)
+{
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    constexpr quint64 Highs = 0x8080808080808080ULL;
+    while (last - p >= 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if ((word - Ones) & ~word & Highs)
+            break;
+        p += 8;
+    }
+    while (p < last && *p != '\0')
+        ++p;
+    return p;
+}
+
 } // namespace
 
 struct ListRow::Built
@@ -150,8 +168,7 @@ void ListRow::readArea(int offset, int count, char *out) const
     while (p < last && at < end) {
         if (*p != '\0') {
             // Plain bytes run up to the next escape; the part inside the area is copied at once.
-            const void *escape = std::memchr(p, 0, size_t(last - p));
-            const char *const stop = escape ? static_cast<const char *>(escape) : last;
+            const char *const stop = nextEscape(p, last);
             const int length = int(stop - p);
             const int from = std::max(at, offset);
             const int to = std::min(at + length, end);
