@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -22,6 +23,20 @@ void reserve(std::vector<T> &vector, size_t count)
     std::vector<T>().swap(vector);
     vector.reserve(count);
     prepare(vector.data(), count * sizeof(T));
+}
+
+// Keeps the elements of `vector` and gives it room for at least `count`, twice its size when it
+// must move: a vector grown a little at a time is not moved, copied and paged in at each step.
+template <typename T>
+void grow(std::vector<T> &vector, size_t count)
+{
+    if (vector.capacity() >= count)
+        return;
+    std::vector<T> larger;
+    larger.reserve(std::max(count, 2 * vector.size()));
+    prepare(larger.data(), larger.capacity() * sizeof(T));
+    larger.insert(larger.end(), vector.cbegin(), vector.cend());
+    vector.swap(larger);
 }
 
 } // namespace MemoryPages

@@ -537,23 +537,41 @@ bool SortFilterModel::addArrivedKeys(KeptKeys &keys) const
     std::vector<quint32> arrived(rows - before);
     std::iota(arrived.begin(), arrived.end(), quint32(before));
     std::sort(arrived.begin(), arrived.end(), less);
-    // The arrived rows go in among the others, each row's rank taken on the way.
-    std::vector<quint32> order;
-    order.reserve(rows);
-    keys.ranks.resize(rows);
-    size_t earlier = 0;
-    size_t later = 0;
-    quint32 rank = 0;
-    while (earlier < keys.order.size() || later < arrived.size()) {
-        const bool takeEarlier = later == arrived.size()
-                                 || (earlier < keys.order.size() && !less(arrived[later], keys.order[earlier]));
-        const quint32 row = takeEarlier ? keys.order[earlier++] : arrived[later++];
-        if (!order.empty() && less(order.back(), row))
-            ++rank;
-        keys.ranks[row] = rank;
-        order.push_back(row);
+    // Each arrived row goes after the rows there before that it does not sort before; its place
+    // is searched for, not found by comparing it with every row on the way.
+    std::vector<size_t> places(arrived.size());
+    auto from = keys.order.cbegin();
+    for (size_t i = 0; i < arrived.size(); ++i) {
+        from = std::upper_bound(from, keys.order.cend(), arrived[i], less);
+        places[i] = size_t(from - keys.order.cbegin());
     }
-    keys.order.swap(order);
+    // The rows move down from the last, each stretch of earlier rows by the arrived rows above it.
+    MemoryPages::grow(keys.order, rows);
+    MemoryPages::grow(keys.ranks, rows);
+    size_t read = keys.order.size();
+    keys.order.resize(rows);
+    keys.ranks.resize(rows);
+    size_t write = rows;
+    for (size_t i = arrived.size(); i-- > 0;) {
+        while (read > places[i])
+            keys.order[--write] = keys.order[--read];
+        keys.order[--write] = arrived[i];
+    }
+    // A new rank starts where a row sorts after the one before it; of two rows there before, that
+    // is where their ranks differed, so only the arrived rows' keys are read.
+    quint32 rank = 0;
+    quint32 previous = 0;
+    quint32 previousRank = 0;
+    for (size_t i = 0; i < rows; ++i) {
+        const quint32 row = keys.order[i];
+        const bool earlier = row < before;
+        const quint32 earlierRank = earlier ? keys.ranks[row] : 0;
+        if (i > 0 && (earlier && previous < before ? earlierRank != previousRank : less(previous, row)))
+            ++rank;
+        previous = row;
+        previousRank = earlierRank;
+        keys.ranks[row] = rank;
+    }
     return true;
 }
 

@@ -209,7 +209,7 @@ bool ZWQTableModel::valueSortKeys(int column, std::vector<qint64> *values, int f
     if (first <= 0)
         MemoryPages::reserve(*values, size_t(std::max(0, m_announced)));
     values->resize(size_t(std::max(0, first)));
-    values->reserve(size_t(m_announced));
+    MemoryPages::grow(*values, size_t(std::max(0, m_announced)));
     m_textDecodedSortKeys = 0;
     for (int r = std::max(0, first); r < m_announced; ++r) {
         const ListRow &row = *m_rows[size_t(r)];
@@ -248,6 +248,7 @@ bool ZWQTableModel::asciiSortTexts(int column, std::vector<char> *texts, int *st
     if (first == 0)
         MemoryPages::reserve(*texts, size_t(std::max(0, m_announced)) * size_t(width));
     texts->resize(size_t(first) * size_t(width));
+    MemoryPages::grow(*texts, size_t(std::max(first, m_announced)) * size_t(width));
     texts->resize(size_t(std::max(first, m_announced)) * size_t(width), '\0');
     char *slot = texts->data() + size_t(first) * size_t(width);
     for (int r = first; r < m_announced; ++r, slot += width) {
