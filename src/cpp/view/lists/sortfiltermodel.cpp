@@ -795,9 +795,11 @@ void SortFilterModel::refilter()
 {
     m_lastFilteredRow = std::numeric_limits<int>::max();
     std::vector<int> rows = filteredRows();
-    std::vector<int> shown = m_proxyToSource;
-    std::sort(shown.begin(), shown.end());
-    if (rows == shown)
+    const bool shownAlready = rows.size() == m_proxyToSource.size()
+                              && std::all_of(rows.cbegin(), rows.cend(), [this](int row) {
+                                     return size_t(row) < m_sourceToProxy.size() && m_sourceToProxy[size_t(row)] >= 0;
+                                 });
+    if (shownAlready)
         return;
     sortRows(rows);
     changeLayout(std::move(rows), QAbstractItemModel::NoLayoutChangeHint);
