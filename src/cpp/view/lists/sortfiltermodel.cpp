@@ -21,19 +21,11 @@ using KeyedRow = std::pair<quint64, quint32>;
 
 // Orders items by their numbers alone, a byte at a time from the lowest: a million keys take a few
 // passes over memory, where comparing them in pairs read each some twenty times. Only the bytes
-// of the distance from the smallest number are sorted by, and a byte all items share takes no pass.
+// of a number's distance from `base` (the smallest) are sorted by, up to those of `range` (the
+// largest distance), and a byte all items share takes no pass.
 template <typename T, typename Key>
-void radixSort(std::vector<T> &items, Key key)
+void radixSort(std::vector<T> &items, Key key, quint64 base, quint64 range)
 {
-    if (items.empty())
-        return;
-    quint64 base = std::numeric_limits<quint64>::max();
-    quint64 highest = 0;
-    for (const T &item : items) {
-        base = std::min(base, key(item));
-        highest = std::max(highest, key(item));
-    }
-    const quint64 range = highest - base;
     int bytes = 0;
     while (bytes < 8 && (range >> (8 * bytes)) != 0)
         ++bytes;
@@ -117,9 +109,7 @@ void SortFilterModel::setSourceModel(QAbstractItemModel *model)
             endResetModel();
         });
     }
-    std::vector<int> rows = filteredRows();
-    sortRows(rows);
-    setRows(std::move(rows));
+    showAllRowsAnew();
     endResetModel();
 }
 
@@ -287,6 +277,13 @@ void SortFilterModel::changeLayout(std::vector<int> rows, QAbstractItemModel::La
     emit layoutChanged(QList<QPersistentModelIndex>(), hint);
 }
 
+void SortFilterModel::showAllRowsAnew()
+{
+    std::vector<int> rows = filteredRows();
+    sortRows(rows);
+    setRows(std::move(rows));
+}
+
 void SortFilterModel::setRows(std::vector<int> rows)
 {
     m_proxyToSource = std::move(rows);
@@ -418,9 +415,7 @@ void SortFilterModel::processSourceLayoutAboutToBeChanged()
 
 void SortFilterModel::processSourceLayoutChanged()
 {
-    std::vector<int> rows = filteredRows();
-    sortRows(rows);
-    setRows(std::move(rows));
+    showAllRowsAnew();
     QModelIndexList after;
     for (const QPersistentModelIndex &source : qAsConst(m_layoutSources))
         after.append(mapFromSource(source));
@@ -438,9 +433,7 @@ void SortFilterModel::processSourceAboutToBeReset()
 void SortFilterModel::processSourceReset()
 {
     m_inserting = false;
-    std::vector<int> rows = filteredRows();
-    sortRows(rows);
-    setRows(std::move(rows));
+    showAllRowsAnew();
     endResetModel();
 }
 
@@ -619,7 +612,7 @@ void SortFilterModel::orderKeys(KeptKeys &keys)
         MemoryPages::reserve(packed, rows);
         for (size_t r = 0; r < rows; ++r)
             packed.push_back(((prefixOf(r) - lowest) << 32) | r);
-        radixSort(packed, [](quint64 item) { return item >> 32; });
+        radixSort(packed, [](quint64 item) { return item >> 32; }, 0, highest - lowest);
         quint32 rank = 0;
         for (size_t i = 0; i < rows; ++i) {
             if (i > 0 && (packed[i] >> 32) != (packed[i - 1] >> 32))
@@ -642,7 +635,7 @@ void SortFilterModel::orderKeys(KeptKeys &keys)
                               textSlots + size_t(b.second) * stride + head, stride - head)
                       < 0;
     };
-    radixSort(sorted, [](const KeyedRow &item) { return item.first; });
+    radixSort(sorted, [](const KeyedRow &item) { return item.first; }, lowest, highest - lowest);
     // Texts alike in their first eight bytes are put in order by the rest.
     if (stride > head) {
         for (size_t first = 0; first < rows;) {

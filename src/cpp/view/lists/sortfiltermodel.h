@@ -115,6 +115,8 @@ private:
     // Shows `rows` in this order, as one change of the layout: indexes held elsewhere follow
     // their rows, and those of rows no longer shown become invalid.
     void changeLayout(std::vector<int> rows, QAbstractItemModel::LayoutChangeHint hint);
+    // Filters and sorts all the source's rows, without telling the views (a reset tells them).
+    void showAllRowsAnew();
     void setRows(std::vector<int> rows);
     void renumberFrom(size_t proxyRow);
 
