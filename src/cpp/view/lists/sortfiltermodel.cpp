@@ -19,24 +19,21 @@ namespace {
 
 using KeyedRow = std::pair<quint64, quint32>;
 
-// Orders items by their numbers alone, a byte at a time from the lowest: a million keys take a few
-// passes over memory, where comparing them in pairs read each some twenty times. Only the bytes
-// of a number's distance from `base` (the smallest) are sorted by, up to those of `range` (the
-// largest distance), and a byte all items share takes no pass.
+// Orders the items by their numbers alone, a byte at a time from the lowest, moving them to and
+// fro between `items` and `spare` (as many): a million keys take a few passes over memory, where
+// comparing them in pairs read each some twenty times. Only the bytes of a number's distance from
+// `base` (the smallest) are sorted by, up to those of `range` (the largest distance), and a byte
+// all items share takes no pass. Returns which of the two holds the items in order.
 template <typename T, typename Key>
-void radixSort(std::vector<T> &items, Key key, quint64 base, quint64 range)
+T *radixSort(T *items, T *spare, size_t count, Key key, quint64 base, quint64 range)
 {
     int bytes = 0;
     while (bytes < 8 && (range >> (8 * bytes)) != 0)
         ++bytes;
-    const size_t count = items.size();
     std::array<std::array<size_t, 256>, 8> counts{};
-    for (const T &item : items)
+    for (size_t i = 0; i < count; ++i)
         for (int b = 0; b < bytes; ++b)
-            ++counts[size_t(b)][((key(item) - base) >> (8 * b)) & 0xff];
-    std::vector<T> moved;
-    MemoryPages::reserve(moved, count);
-    moved.resize(count);
+            ++counts[size_t(b)][((key(items[i]) - base) >> (8 * b)) & 0xff];
     for (int b = 0; b < bytes; ++b) {
         auto &places = counts[size_t(b)];
         if (std::find(places.cbegin(), places.cend(), count) != places.cend())
@@ -44,10 +41,11 @@ void radixSort(std::vector<T> &items, Key key, quint64 base, quint64 range)
         size_t place = 0;
         for (size_t &c : places)
             place += std::exchange(c, place);
-        for (const T &item : items)
-            moved[places[((key(item) - base) >> (8 * b)) & 0xff]++] = item;
-        items.swap(moved);
+        for (size_t i = 0; i < count; ++i)
+            spare[places[((key(items[i]) - base) >> (8 * b)) & 0xff]++] = items[i];
+        std::swap(items, spare);
     }
+    return items;
 }
 
 } // namespace
@@ -606,20 +604,37 @@ void SortFilterModel::orderKeys(KeptKeys &keys)
         highest = std::max(highest, prefixOf(r));
     }
     // Keys that the prefix decides and that lie within 2^32 of each other go with their row into
-    // one number: half the memory to sort.
+    // one number: half the memory to sort. Numbers are packed where they are and read back from
+    // the packed ones afterwards: memory just taken costs more to write than the sort.
     if (stride <= head && highest - lowest <= std::numeric_limits<quint32>::max()) {
-        std::vector<quint64> packed;
-        MemoryPages::reserve(packed, rows);
+        std::vector<qint64> spare;
+        MemoryPages::reserve(spare, rows);
+        spare.resize(rows);
+        std::vector<quint64> packedTexts;
+        if (keys.byText) {
+            MemoryPages::reserve(packedTexts, rows);
+            packedTexts.resize(rows);
+        }
+        quint64 *packed = keys.byText ? packedTexts.data() : reinterpret_cast<quint64 *>(keys.values.data());
         for (size_t r = 0; r < rows; ++r)
-            packed.push_back(((prefixOf(r) - lowest) << 32) | r);
-        radixSort(packed, [](quint64 item) { return item >> 32; }, 0, highest - lowest);
+            packed[r] = ((prefixOf(r) - lowest) << 32) | r;
+        quint64 *other = reinterpret_cast<quint64 *>(spare.data());
+        quint64 *sorted = radixSort(packed, other, rows, [](quint64 item) { return item >> 32; }, 0, highest - lowest);
+        // The numbers go back to where the sorted ones are not.
+        quint64 *values = keys.byText ? nullptr : sorted == packed ? other : packed;
         quint32 rank = 0;
         for (size_t i = 0; i < rows; ++i) {
-            if (i > 0 && (packed[i] >> 32) != (packed[i - 1] >> 32))
+            const quint64 distance = sorted[i] >> 32;
+            const quint32 row = quint32(sorted[i]);
+            if (i > 0 && distance != (sorted[i - 1] >> 32))
                 ++rank;
-            keys.order[i] = quint32(packed[i]);
-            keys.ranks[quint32(packed[i])] = rank;
+            keys.order[i] = row;
+            keys.ranks[row] = rank;
+            if (values)
+                values[row] = (distance + lowest) ^ (quint64(1) << 63);
         }
+        if (values == other)
+            keys.values.swap(spare);
         return;
     }
     std::vector<KeyedRow> sorted;
@@ -635,7 +650,13 @@ void SortFilterModel::orderKeys(KeptKeys &keys)
                               textSlots + size_t(b.second) * stride + head, stride - head)
                       < 0;
     };
-    radixSort(sorted, [](const KeyedRow &item) { return item.first; }, lowest, highest - lowest);
+    std::vector<KeyedRow> spare;
+    MemoryPages::reserve(spare, rows);
+    spare.resize(rows);
+    if (radixSort(sorted.data(), spare.data(), rows, [](const KeyedRow &item) { return item.first; }, lowest,
+                  highest - lowest)
+        != sorted.data())
+        sorted.swap(spare);
     // Texts alike in their first eight bytes are put in order by the rest.
     if (stride > head) {
         for (size_t first = 0; first < rows;) {

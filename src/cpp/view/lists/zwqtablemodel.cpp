@@ -8,6 +8,7 @@
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
 #include "utilitys/memorypages.h"
+#include "utilitys/parallelranges.h"
 #include "utilitys/readablecolor.h"
 #include "view/lists/listfields.h"
 #include "view/lists/listrow.h"
@@ -18,12 +19,31 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 namespace LF = ListFields;
 
 namespace {
+
+// Rows whose sort keys one thread reads at a time: long enough that sharing costs little beside it.
+constexpr size_t SortKeyPiece = 32768;
+
+size_t piecesOf(size_t rows)
+{
+    return (rows + SortKeyPiece - 1) / SortKeyPiece;
+}
+
+// A field's length up to its first zero byte, without trailing blanks.
+int trimmedFieldLength(const char *field, int width)
+{
+    const void *nul = std::memchr(field, 0, size_t(width));
+    int length = nul ? int(static_cast<const char *>(nul) - field) : width;
+    while (length > 0 && field[length - 1] == ' ')
+        --length;
+    return length;
+}
 
 constexpr int DesignIconMargin = 296;
 constexpr int DesignIconSizeMm = 328;
@@ -202,34 +222,50 @@ bool ZWQTableModel::valueSortKeys(int column, std::vector<qint64> *values, int f
     const char kind = m_list->value<char>(LF::KindLetters + column);
     if (ListSortKey::ofText(QString(), kind).kind() == ListSortKey::Text)
         return false;
-    ListSortKey probe;
     const bool asciiAlike = serverBytesReadAsAscii();
     const int width = m_fieldWidths[column];
-    char field[ListFields::RowDataSize + 1];
-    if (first <= 0)
+    const int offset = m_fieldOffsets[column];
+    first = std::max(0, first);
+    if (first == 0)
         MemoryPages::reserve(*values, size_t(std::max(0, m_announced)));
-    values->resize(size_t(std::max(0, first)));
+    values->resize(size_t(first));
     MemoryPages::grow(*values, size_t(std::max(0, m_announced)));
+    values->resize(size_t(std::max(first, m_announced)));
+    // The rows whose values are read from their bytes as plain ASCII are read side by side; the
+    // others (built cells, texts to decode) after them, here.
+    std::vector<std::vector<int>> others(piecesOf(size_t(values->size()) - size_t(first)));
+    ParallelRanges::run(values->size() - size_t(first), SortKeyPiece, [&](size_t begin, size_t end) {
+        std::vector<int> &left = others[begin / SortKeyPiece];
+        char field[ListFields::RowDataSize + 1];
+        ListSortKey probe;
+        for (size_t r = size_t(first) + begin; r < size_t(first) + end; ++r) {
+            const ListRow &row = *m_rows[r];
+            if (!row.needsCells() || (!asciiAlike && !row.isUtf8())) {
+                left.push_back(int(r));
+                continue;
+            }
+            // Only the column's field is unpacked: a sort reads one field of every row.
+            row.readArea(offset, width, field);
+            if (ListSortKey::ofAsciiText(field, trimmedFieldLength(field, width), kind, &probe))
+                (*values)[r] = probe.value();
+            else
+                left.push_back(int(r));
+        }
+    });
     m_textDecodedSortKeys = 0;
-    for (int r = std::max(0, first); r < m_announced; ++r) {
-        const ListRow &row = *m_rows[size_t(r)];
-        if (!row.needsCells()) {
-            const FlistfktColumn *cell = row.cell(column);
-            values->push_back(cell ? ListSortKey::ofCell(*cell).value() : 0);
-            continue;
+    for (const std::vector<int> &rows : others) {
+        for (const int r : rows) {
+            const ListRow &row = *m_rows[size_t(r)];
+            if (!row.needsCells()) {
+                const FlistfktColumn *cell = row.cell(column);
+                (*values)[size_t(r)] = cell ? ListSortKey::ofCell(*cell).value() : 0;
+                continue;
+            }
+            ++m_textDecodedSortKeys;
+            char field[ListFields::RowDataSize + 1];
+            row.readArea(offset, width, field);
+            (*values)[size_t(r)] = ListSortKey::ofText(ZWQbcflistfktItem::fieldText(field, width, row.isUtf8()), kind).value();
         }
-        // Only the column's field is unpacked: a sort reads one field of every row.
-        row.readArea(m_fieldOffsets[column], width, field);
-        const void *nul = std::memchr(field, 0, size_t(width));
-        int length = nul ? int(static_cast<const char *>(nul) - field) : width;
-        while (length > 0 && field[length - 1] == ' ')
-            --length;
-        if ((asciiAlike || row.isUtf8()) && ListSortKey::ofAsciiText(field, length, kind, &probe)) {
-            values->push_back(probe.value());
-            continue;
-        }
-        ++m_textDecodedSortKeys;
-        values->push_back(ListSortKey::ofText(ZWQbcflistfktItem::fieldText(field, width, row.isUtf8()), kind).value());
     }
     return true;
 }
@@ -244,40 +280,60 @@ bool ZWQTableModel::asciiSortTexts(int column, std::vector<char> *texts, int *st
     if (width <= 0 || width > MaxByteSortWidth)
         return false;
     const bool asciiAlike = serverBytesReadAsAscii();
+    const int offset = m_fieldOffsets[column];
     first = std::max(0, first);
+    const size_t rows = size_t(std::max(first, m_announced));
     if (first == 0)
         MemoryPages::reserve(*texts, size_t(std::max(0, m_announced)) * size_t(width));
     texts->resize(size_t(first) * size_t(width));
-    MemoryPages::grow(*texts, size_t(std::max(first, m_announced)) * size_t(width));
-    texts->resize(size_t(std::max(first, m_announced)) * size_t(width), '\0');
-    char *slot = texts->data() + size_t(first) * size_t(width);
-    for (int r = first; r < m_announced; ++r, slot += width) {
-        const ListRow &row = *m_rows[size_t(r)];
-        if (!row.needsCells()) {
-            const FlistfktColumn *cell = row.cell(column);
+    MemoryPages::grow(*texts, rows * size_t(width));
+    texts->resize(rows * size_t(width), '\0');
+    // Read side by side as the values are; one text beyond ASCII ends every reading.
+    std::vector<std::vector<int>> cellRows(piecesOf(rows - size_t(first)));
+    std::atomic<bool> beyondAscii{false};
+    ParallelRanges::run(rows - size_t(first), SortKeyPiece, [&](size_t begin, size_t end) {
+        std::vector<int> &cells = cellRows[begin / SortKeyPiece];
+        char *slot = texts->data() + (size_t(first) + begin) * size_t(width);
+        for (size_t r = size_t(first) + begin; r < size_t(first) + end; ++r, slot += width) {
+            if (beyondAscii.load(std::memory_order_relaxed))
+                return;
+            const ListRow &row = *m_rows[r];
+            if (!row.needsCells()) {
+                cells.push_back(int(r));
+                continue;
+            }
+            if (!asciiAlike && !row.isUtf8()) {
+                beyondAscii.store(true, std::memory_order_relaxed);
+                return;
+            }
+            // Only the column's field is unpacked, as for the values.
+            row.readArea(offset, width, slot);
+            const int length = trimmedFieldLength(slot, width);
+            for (int i = 0; i < length; ++i) {
+                if (quint8(slot[i]) >= 0x80) {
+                    beyondAscii.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+            std::memset(slot + length, 0, size_t(width - length));
+        }
+    });
+    if (beyondAscii.load(std::memory_order_relaxed))
+        return false;
+    for (const std::vector<int> &rows : cellRows) {
+        for (const int r : rows) {
+            const FlistfktColumn *cell = m_rows[size_t(r)]->cell(column);
             const QString text = cell ? cell->text() : QString();
             if (text.size() > width)
                 return false;
+            char *slot = texts->data() + size_t(r) * size_t(width);
             for (int i = 0; i < text.size(); ++i) {
                 const ushort c = text.at(i).unicode();
                 if (c == 0 || c >= 0x80)
                     return false;
                 slot[i] = char(c);
             }
-            continue;
         }
-        if (!asciiAlike && !row.isUtf8())
-            return false;
-        // Only the column's field is unpacked, as for the values.
-        row.readArea(m_fieldOffsets[column], width, slot);
-        const void *nul = std::memchr(slot, 0, size_t(width));
-        int length = nul ? int(static_cast<const char *>(nul) - slot) : width;
-        while (length > 0 && slot[length - 1] == ' ')
-            --length;
-        for (int i = 0; i < length; ++i)
-            if (quint8(slot[i]) >= 0x80)
-                return false;
-        std::memset(slot + length, 0, size_t(width - length));
     }
     *stride = width;
     return true;
