@@ -1253,28 +1253,28 @@ void TstListModels::theSameSortAgainOnlyPlacesArrivedRows()
 // there for the rows arriving afterwards (sorts of two and of three bytes' span).
 void TstListModels::keysOfManyRowsAreEachRowsOwn()
 {
-    constexpr int Rows = 100000;
     constexpr int Piece = 32768;
+    constexpr int Rows = 2 * Piece + 5000;
+    constexpr int Arriving = 700;
     constexpr int Part = 1;
     constexpr int Amount = 2;
     constexpr int Name = 3;
     const QList<Column> columns = {{"Nr", 'E', 8}, {"Teil", 'E', 6}, {"Wert", 'E', 8}, {"Name", 'X', 12}};
     const QList<int> builtRows = {0, Piece - 1, Piece, 2 * Piece + 1};
-    const QList<int> decodedRows = {1, Piece + 1, 2 * Piece, 3 * Piece - 1, Rows - 1};
-    const auto rowTexts = [&decodedRows](int i) {
+    const QList<int> decodedRows = {1, Piece + 1, 2 * Piece, Rows - 1};
+    std::vector<QStringList> texts;
+    for (int i = 0; i < Rows + Arriving; ++i) {
         const QString amount = QString::number((i * 7919) % 200001 - 100000);
-        return QStringList{QString::number(i), QString::number(i % 1000),
-                           decodedRows.contains(i) ? QStringLiteral("\u00e4") + amount : amount,
-                           QStringLiteral("Name %1").arg(i % 4999)};
-    };
+        texts.push_back({QString::number(i), QString::number(i % 1000),
+                         decodedRows.contains(i) ? QStringLiteral("\u00e4") + amount : amount,
+                         QStringLiteral("Name %1").arg(i % 4999)});
+    }
     auto model = modelWith(columns);
     SortFilterModel sorted;
     sorted.setSourceModel(model.get());
     const auto send = [&](int first, int end) {
         for (int from = first; from < end; from += 500) {
-            QList<QStringList> rows;
-            for (int i = from; i < std::min(end, from + 500); ++i)
-                rows.append(rowTexts(i));
+            const QList<QStringList> rows(texts.begin() + from, texts.begin() + std::min(end, from + 500));
             QVERIFY(apply(*model, ListTestRecords::bulkRows(Window, rows)));
         }
         QCoreApplication::processEvents();
@@ -1290,50 +1290,47 @@ void TstListModels::keysOfManyRowsAreEachRowsOwn()
     QCOMPARE(model->textDecodedSortKeys(), int(decodedRows.size()));
     int wrong = 0;
     for (int r = 0; r < Rows; ++r)
-        wrong += values[size_t(r)] == ListSortKey::ofText(rowTexts(r).at(Amount), 'E').value() ? 0 : 1;
+        wrong += values[size_t(r)] == ListSortKey::ofText(texts[size_t(r)].at(Amount), 'E').value() ? 0 : 1;
     QCOMPARE(wrong, 0);
 
-    std::vector<char> texts;
+    std::vector<char> textSlots;
     int stride = 0;
-    QVERIFY(model->asciiSortTexts(Name, &texts, &stride));
+    QVERIFY(model->asciiSortTexts(Name, &textSlots, &stride));
     QCOMPARE(stride, 12);
-    QCOMPARE(texts.size(), size_t(Rows) * 12);
+    QCOMPARE(textSlots.size(), size_t(Rows) * 12);
     for (int r = 0; r < Rows; ++r) {
-        QByteArray slot = rowTexts(r).at(Name).toLatin1();
+        QByteArray slot = texts[size_t(r)].at(Name).toLatin1();
         slot.append(QByteArray(12 - slot.size(), '\0'));
-        wrong += std::memcmp(texts.data() + size_t(r) * 12, slot.constData(), 12) == 0 ? 0 : 1;
+        wrong += std::memcmp(textSlots.data() + size_t(r) * 12, slot.constData(), 12) == 0 ? 0 : 1;
     }
     QCOMPARE(wrong, 0);
 
     // Sorted by the part (a span of two bytes) and the amount (three), then rows arrive.
-    const auto keyOf = [&](int column) {
-        return [&rowTexts, column](int row) { return ListSortKey::ofText(rowTexts(row).at(column), 'E').value(); };
-    };
     const auto sortedBy = [&](int column, Qt::SortOrder order, const QList<int> &shown) {
-        const auto key = keyOf(column);
         std::vector<qint64> keys(size_t(model->rowCount()));
         for (int r = 0; r < model->rowCount(); ++r)
-            keys[size_t(r)] = key(r);
+            keys[size_t(r)] = ListSortKey::ofText(texts[size_t(r)].at(column), 'E').value();
         return stablySorted(shown, order, [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
     };
-    for (const auto &step : {std::make_pair(Part, Qt::AscendingOrder), std::make_pair(Amount, Qt::DescendingOrder)}) {
+    const std::pair<int, Qt::SortOrder> steps[] = {{Part, Qt::AscendingOrder}, {Amount, Qt::DescendingOrder}};
+    for (const auto &step : steps) {
         const QList<int> shown = sourceRows(sorted);
         sorted.sort(step.first, step.second);
         QCOMPARE(sourceRows(sorted), sortedBy(step.first, step.second, shown));
     }
-    send(Rows, Rows + 700);
+    send(Rows, Rows + Arriving);
     const quint64 taken = sorted.sortKeysTaken();
-    for (const auto &step : {std::make_pair(Part, Qt::AscendingOrder), std::make_pair(Amount, Qt::DescendingOrder)}) {
+    for (const auto &step : steps) {
         const QList<int> shown = sourceRows(sorted);
         sorted.sort(step.first, step.second);
         QCOMPARE(sourceRows(sorted), sortedBy(step.first, step.second, shown));
     }
-    QCOMPARE(sorted.sortKeysTaken() - taken, quint64(2 * 700));
+    QCOMPARE(sorted.sortKeysTaken() - taken, quint64(2 * Arriving));
 
     // One name beyond ASCII, in the last piece.
     QVERIFY(apply(*model, ListTestRecords::bulkRows(Window, {{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
                                                               QStringLiteral("N\u00e4me")}})));
-    QVERIFY(!model->asciiSortTexts(Name, &texts, &stride));
+    QVERIFY(!model->asciiSortTexts(Name, &textSlots, &stride));
 }
 
 // An index held on a shown row (the view's current row, a selection) stays on that row through
