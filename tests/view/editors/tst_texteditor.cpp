@@ -124,6 +124,7 @@ private slots:
     void theWidestLineTypedAtMeasuresNoOtherLine();
     void aNewWidthLaysOutNoLineAgain_data();
     void aNewWidthLaysOutNoLineAgain();
+    void aTextArrivingLaysOutOnlyTheLinesInView();
     void bytesWithoutCharacterAreReported();
     void editsWhileComparing();
     void serverMarksReachTheGutter_data();
@@ -1040,6 +1041,44 @@ void TstTextEditor::aNewWidthLaysOutNoLineAgain()
     QVERIFY(first.layout()->lineCount() > 0);
     editor->viewport()->repaint();
     QCOMPARE(editor->horizontalScrollBar()->maximum(), 0);
+}
+
+// A long text arriving chunk by chunk lays out the lines in view and the last page at its end, not
+// the last page of every chunk (which stayed laid out: for a capped text some 67,000 lines). Meanwhile
+// the view scrolls to the lines that have arrived; once all are in, its end shows the last line at
+// the bottom again.
+void TstTextEditor::aTextArrivingLaysOutOnlyTheLinesInView()
+{
+    constexpr int Lines = 20000;
+    constexpr int Chunk = 16000;
+    QByteArray bytes;
+    for (int i = 1; i <= Lines; ++i)
+        bytes += "Zeile " + QByteArray::number(i) + ": wert = feld + 42;\n";
+    TextEditor *editor = open(0, QString());
+    editor->viewport()->repaint();
+    const int page = editor->viewport()->height() / editor->fontMetrics().lineSpacing() + 1;
+    for (int offset = 0; offset < bytes.size(); offset += Chunk) {
+        const quint8 flags = quint8((offset == 0 ? 1 : 0) | (offset + Chunk >= bytes.size() ? 4 : 0));
+        const auto record = ClientRecords::make(m_fixture->context(), chunk(flags, bytes.mid(offset, Chunk)));
+        QString message;
+        QVERIFY(editor->processDataRecord(*record, message));
+        if (offset == 10 * Chunk)
+            QVERIFY(editor->verticalScrollBar()->maximum() >= editor->blockCount() - page);
+    }
+    QCoreApplication::processEvents();
+    editor->viewport()->repaint();
+    QCOMPARE(editor->blockCount(), Lines + 1);
+    int laidOut = 0;
+    for (QTextBlock block = editor->document()->firstBlock(); block.isValid(); block = block.next())
+        laidOut += block.layout()->lineCount() > 0 ? 1 : 0;
+    // The first lines and the last, a page or two of each.
+    QVERIFY2(laidOut <= 6 * page, qPrintable(QString::number(laidOut)));
+    // Scrolled to its end, the view shows the last line at its bottom, not alone at its top.
+    editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->maximum());
+    const QRect last = editor->cursorRect(QTextCursor(editor->document()->lastBlock()));
+    QVERIFY2(last.bottom() <= editor->viewport()->height(), qPrintable(QString::number(last.bottom())));
+    QVERIFY2(last.bottom() > editor->viewport()->height() - 2 * editor->fontMetrics().lineSpacing(),
+             qPrintable(QString::number(last.bottom())));
 }
 
 // A byte the text's encoding does not know is told when the text arrives; the text with its

@@ -1027,7 +1027,7 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
             m_receiveBuffer.clear();
             m_shownLength = 0;
             m_releasedLength = 0;
-            m_appending = false;
+            setAppending(false);
             m_autosaveTimer->stop();
             m_receivedBytes = 0;
             m_textTooLarge = false;
@@ -1081,7 +1081,7 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
     m_receiveBuffer.squeeze();
     m_shownLength = 0;
     m_releasedLength = 0;
-    m_appending = false;
+    setAppending(false);
     if (m_documentShared) {
         if (m_undoStack->isModified())
             setIsModified(true);
@@ -1120,7 +1120,7 @@ void TextEditor::showReceivedText(bool last)
         const QSignalBlocker counting(this);
         m_document->setTextAndReset(text);
         m_shownLength = end;
-        m_appending = !last;
+        setAppending(!last);
         m_lastBlockCount = blockCount();
     }
     emit blockCountChanged(blockCount());
@@ -1136,7 +1136,7 @@ void TextEditor::appendReceivedText(bool last, int chunkStart)
     m_shownLength = 0;
     // A line end of "\r\n" split between two chunks stays one line end.
     int end = shownEnd(last);
-    m_appending = !last;
+    setAppending(!last);
     // Only whole lines go in before the last chunk: a line that grows chunk by chunk would be
     // laid out again at each of them, which for a line of megabytes takes minutes. What came
     // before this chunk holds no line end beyond the shown part but one held back.
@@ -1163,6 +1163,17 @@ void TextEditor::appendReceivedText(bool last, int chunkStart)
         m_lastBlockCount = blockCount();
     }
     emit blockCountChanged(blockCount());
+}
+
+void TextEditor::setAppending(bool appending)
+{
+    if (appending == m_appending)
+        return;
+    m_appending = appending;
+    // While the text arrives the view scrolls to its last line without measuring the last page:
+    // that measure at every chunk laid out a page of lines that stayed laid out, for a capped
+    // text some 67,000 layouts (20 MB) and a sixth of the time it took to arrive.
+    setCenterOnScroll(appending);
 }
 
 void TextEditor::takeChunk(const char *bytes, int length)

@@ -375,6 +375,8 @@ private:
     // (the chunk at chunkStart of the buffer arrived last).
     void showReceivedText(bool last);
     void appendReceivedText(bool last, int chunkStart);
+    // Whether the rest of a text still comes chunk by chunk.
+    void setAppending(bool appending);
     // The end of the buffer the document may hold: a "\r" that may begin a line end waits.
     int shownEnd(bool last) const;
     // The view's margin for a gutter of that many lines, set before they come.
