@@ -81,17 +81,6 @@ bool isAscii(const QString &text)
     return true;
 }
 
-int fieldLength(const char *source, int width)
-{
-    if (!source || width <= 0)
-        return 0;
-    const void *nul = std::memchr(source, 0, size_t(width));
-    int length = nul ? int(static_cast<const char *>(nul) - source) : width;
-    while (length > 0 && source[length - 1] == ' ')
-        --length;
-    return length;
-}
-
 struct MaskName
 {
     quint64 mask;
@@ -161,6 +150,17 @@ QString minutesText(quint32 minutes, char letter, int length)
 }
 
 } // namespace
+
+int fieldLength(const char *source, int width)
+{
+    if (!source || width <= 0)
+        return 0;
+    const void *nul = std::memchr(source, 0, size_t(width));
+    int length = nul ? int(static_cast<const char *>(nul) - source) : width;
+    while (length > 0 && source[length - 1] == ' ')
+        --length;
+    return length;
+}
 
 void writeTextField(const QString &text, char *destination, int width)
 {

@@ -151,6 +151,8 @@ void writeBlankPaddedField(const QString &text, char *destination, int width);
 void packTextFields(char *destination, const QString &text1, int width1, const QString &text2,
                     int width2, const QString &text3 = QString(), int width3 = 0,
                     const QString &text4 = QString(), int width4 = 0);
+// The length of a server field up to its first NUL, without trailing blanks.
+int fieldLength(const char *source, int width);
 QString readTextField(const char *source, int width);
 QString readTextFieldUtf8(const char *source, int width);
 void chopTrailingSpaces(QString &text);

@@ -35,16 +35,6 @@ size_t piecesOf(size_t rows)
     return (rows + SortKeyPiece - 1) / SortKeyPiece;
 }
 
-// A field's length up to its first zero byte, without trailing blanks.
-int trimmedFieldLength(const char *field, int width)
-{
-    const void *nul = std::memchr(field, 0, size_t(width));
-    int length = nul ? int(static_cast<const char *>(nul) - field) : width;
-    while (length > 0 && field[length - 1] == ' ')
-        --length;
-    return length;
-}
-
 constexpr int DesignIconMargin = 296;
 constexpr int DesignIconSizeMm = 328;
 // The most rows room is made for ahead of their arrival: a list record's row count is outside input.
@@ -246,7 +236,7 @@ bool ZWQTableModel::valueSortKeys(int column, std::vector<qint64> *values, int f
             }
             // Only the column's field is unpacked: a sort reads one field of every row.
             row.readArea(offset, width, field);
-            if (ListSortKey::ofAsciiText(field, trimmedFieldLength(field, width), kind, &probe))
+            if (ListSortKey::ofAsciiText(field, krsGlobals::fieldLength(field, width), kind, &probe))
                 (*values)[r] = probe.value();
             else
                 left.push_back(int(r));
@@ -308,7 +298,7 @@ bool ZWQTableModel::asciiSortTexts(int column, std::vector<char> *texts, int *st
             }
             // Only the column's field is unpacked, as for the values.
             row.readArea(offset, width, slot);
-            const int length = trimmedFieldLength(slot, width);
+            const int length = krsGlobals::fieldLength(slot, width);
             for (int i = 0; i < length; ++i) {
                 if (quint8(slot[i]) >= 0x80) {
                     beyondAscii.store(true, std::memory_order_relaxed);
