@@ -1250,7 +1250,8 @@ void TstListModels::theSameSortAgainOnlyPlacesArrivedRows()
 // The sort keys of a long list are read in pieces side by side: every row's key is its own, rows
 // with built cells and rows to decode among them at the pieces' edges included, a text beyond
 // ASCII in the last piece ends the reading of texts, and numbers sorted where they are read are
-// there for the rows arriving afterwards (sorts of two and of three bytes' span).
+// there for the rows arriving afterwards (sorts of two and of three bytes' span), whose later sorts
+// read the arrived rows alone.
 void TstListModels::keysOfManyRowsAreEachRowsOwn()
 {
     constexpr int Piece = 32768;
@@ -1324,6 +1325,8 @@ void TstListModels::keysOfManyRowsAreEachRowsOwn()
         const QList<int> shown = sourceRows(sorted);
         sorted.sort(step.first, step.second);
         QCOMPARE(sourceRows(sorted), sortedBy(step.first, step.second, shown));
+        // Only the arrived rows are read: none of the rows read before is decoded again.
+        QCOMPARE(model->textDecodedSortKeys(), 0);
     }
     QCOMPARE(sorted.sortKeysTaken() - taken, quint64(2 * Arriving));
 
