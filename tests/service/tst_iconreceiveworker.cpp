@@ -277,8 +277,11 @@ void TstIconReceiveWorker::headerStatuses()
     setup.receiver->processPackage(iconHeader(quint8(status), "chart", 32, "fehlt am Server").get());
 
     QCOMPARE(issues.count(), issueNumber ? 1 : 0);
-    if (issueNumber)
+    if (issueNumber) {
+        // The client text says it all; nothing is added to it.
         QCOMPARE(issues.at(0).at(0).value<InteractionModel>().ptxNr(), issueNumber);
+        QCOMPARE(issues.at(0).at(0).value<InteractionModel>().getText(), QString());
+    }
     QCOMPARE(messages.count(), debugText.isEmpty() ? 0 : 1);
     if (!debugText.isEmpty()) {
         QCOMPARE(messages.at(0).at(0).toString(), debugText);

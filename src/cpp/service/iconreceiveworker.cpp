@@ -162,9 +162,7 @@ void IconReceiveWorker::processHeader(ZWQobject *header)
         m_container->updateAllIcons(pixels);
         break;
     default:
-        report(InteractionModel(TextUnknownStatus, krsGlobals::Error,
-                                QStringLiteral("retc = ") + QString::number(status)
-                                    + QStringLiteral(" '") + name + QLatin1Char('\'')));
+        report(InteractionModel(TextUnknownStatus, krsGlobals::Error));
         break;
     }
 }
