@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -337,6 +338,10 @@ void TstSettingsDialog::personEditsEverything()
     auto *widthMm = dialog.findChild<QLineEdit *>(QStringLiteral("width0_0"));
     auto *widthPx = dialog.findChild<QLineEdit *>(QStringLiteral("width0_1"));
     QVERIFY(widthMm && widthPx);
+    // The screen's fields stand as far apart as the style sets widgets apart.
+    QTRY_VERIFY(widthMm->isVisible());
+    QCOMPARE(widthPx->x() - widthMm->geometry().right() - 1,
+             widthMm->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, widthMm->parentWidget()));
     typeInto(widthMm, QStringLiteral("510,5"));
     QTest::keyClick(widthMm, Qt::Key_Tab);
     typeInto(widthPx, QStringLiteral("1920"));

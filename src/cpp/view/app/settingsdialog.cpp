@@ -1093,10 +1093,9 @@ void SettingsDialog::buildScreensTab()
                                   this); // owned by the dialog, shown in the screens' layout
         box->setObjectName(QStringLiteral("screen%1").arg(i));
         auto *grid = new QGridLayout(box); // owned by the group box
-        // The form has no common spacing where the style's horizontal one differs from the
-        // vertical one it was given; with none the screens' captions and fields ran together.
-        const int formSpacing = m_formLayout->spacing() >= 0 ? m_formLayout->spacing() : m_formLayout->verticalSpacing();
-        grid->setSpacing(2 * qMax(0, formSpacing));
+        // A form without one common spacing reports none (-1), and the grid then keeps the
+        // style's own.
+        grid->setSpacing(2 * m_formLayout->spacing());
         if (count >= 2) {
             auto *row = new QHBoxLayout; // owned by the grid
             auto *label = new QLabel(text(309) + (i == 0 ? QStringLiteral(" (default)") : QString()), box); // owned by the box
