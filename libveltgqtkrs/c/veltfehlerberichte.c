@@ -552,7 +552,8 @@ void compilerErrorDisplay(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8 *tok
     pANTLR3_COMMON_TOKEN token = node != NULL ? veltNodeToken(node) : NULL;
     callSink(record, token, token, node, exception);
     /* After the first counted error only a failed include is still worth a message; a system
-     * failure is never shown but always ends the reporting. */
+     * failure is never shown but always ends the reporting. The message names the node by its
+     * own text; the subtree it heads went to the sink. */
     if (record->compilerMessages->errorCount == 0 || exception->type == VC_COMPILE_EXCEPTION
         || exception->type == VC_SYSTEM_EXCEPTION)
         formatRecognitionError(record, exception, token, node != NULL ? veltNodeString(node) : NULL, tokenNames);

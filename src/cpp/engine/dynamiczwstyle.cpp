@@ -370,7 +370,7 @@ bool DynamicZWStyle::drawFrame(const QStyleOption *option, QPainter *painter,
     else if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
         readOnly = plain->isReadOnly();
     else
-        return widget != nullptr;
+        return widget != nullptr; // the design frames only the widgets that ask for it
 
     fillRenderRecords(KindInput, frame, pattern, false, 0);
     if (readOnly)
