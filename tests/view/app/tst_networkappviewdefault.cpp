@@ -743,6 +743,24 @@ void TstNetworkAppViewDefault::windowWithTheNumberOfAnotherReplacesIt()
     QVERIFY(!programView->focusManager()->members().contains(dynamic_cast<FocusInterface *>(old.data())));
     QTRY_VERIFY(!old);
     programView->processRemoveWidget(63, false);
+    // Both lines say where in the client they were written.
+    QTRY_VERIFY(m_login->fixture.log().contains(QStringLiteral(" Window mit der evnr = 63 wird ")));
+    const QString log = m_login->fixture.log();
+    for (const QString &line : {QStringLiteral(" Widget mit der evnr = 63 existiert bereits! . in networkappviewdefault.cpp at line "),
+                                QStringLiteral(" Window mit der evnr = 63 wird gelöscht!. in networkappviewdefault.cpp at line ")})
+        QVERIFY2(log.contains(line), qPrintable(line));
+
+    // A dialog under the number a window takes goes from the screen and the window stack.
+    SmartWindowStack *stack = m_login->app->windowStack();
+    QVERIFY(render(formWindow(64, 0x20)));
+    QVERIFY(render(EditRecords::showAll()));
+    QPointer<QWidget> dialog = programView->windows().value(64);
+    QTRY_VERIFY(dialog && dialog->isVisible());
+    QVERIFY(render(formWindow(64)));
+    QVERIFY(!dialog || dialog->isHidden());
+    QTRY_VERIFY(!dialog);
+    QVERIFY(!stack->contains(programView->windows().value(64)));
+    programView->processRemoveWidget(64, false);
 }
 
 // A window of the view can die with another owner: a layout of the window area takes the
@@ -976,6 +994,19 @@ void TstNetworkAppViewDefault::dialogWindowGoesOnTheStackAndTwiceIsRefused()
     QVERIFY(!programView->isDialogOpen());
     QCOMPARE(stack->count(), stacked);
     QTRY_VERIFY(!guard);
+
+    // A dialog under another one waits for it; only then does the log say it is blocked.
+    QVERIFY(render(formWindow(34, 0x20)));
+    QVERIFY(render(formWindow(35, 0x20)));
+    programView->processRemoveWidget(34, false);
+    programView->processRemoveWidget(35, false);
+    QCOMPARE(stack->count(), stacked);
+    const QString blocked = QStringLiteral("gelöscht!.Jedoch ist es ein Dialog welches von einem anderen Dialog Blockiert wird.");
+    QTRY_VERIFY(m_login->fixture.log().contains(QStringLiteral("evnr = 35 wird gelöscht!.")));
+    const QString log = m_login->fixture.log();
+    QVERIFY(log.contains(QStringLiteral("evnr = 34 wird ") + blocked));
+    QVERIFY(!log.contains(QStringLiteral("evnr = 30 wird ") + blocked));
+    QVERIFY(!log.contains(QStringLiteral("evnr = 35 wird ") + blocked));
 }
 
 // What a dialog's content sends (an editor saving its text) goes to the server and what it reports
@@ -1239,6 +1270,11 @@ void TstNetworkAppViewDefault::viewAnswersAsAWindow()
     QVERIFY(render(formWindow(30)));
     auto *window = dynamic_cast<AbstractWindowBase *>(programView->windows().value(30));
     QVERIFY(window);
+    // The wait cursor of a long batch leaves the windows and the view together.
+    programView->setWindowCursor(Qt::WaitCursor);
+    QCOMPARE(programView->windows().value(30)->cursor().shape(), Qt::WaitCursor);
+    programView->unsetWindowCursor();
+    QCOMPARE(programView->windows().value(30)->cursor().shape(), Qt::ArrowCursor);
     embeddable->setBlocked(true);
     QVERIFY(embeddable->appViewFlag());
     QVERIFY(window->appViewFlag());

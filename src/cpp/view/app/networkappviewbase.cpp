@@ -181,6 +181,12 @@ void NetworkAppViewBase::log(const QString &line) const
         m_context->getLogger()->log(line, krsGlobals::Debug);
 }
 
+void NetworkAppViewBase::log(const QString &line, const char *file, int lineNumber) const
+{
+    if (m_context && m_context->getLogger())
+        m_context->getLogger()->log(line, krsGlobals::Debug, QString::fromUtf8(file), lineNumber);
+}
+
 QString NetworkAppViewBase::logPrefix() const
 {
     const QString name = m_app ? m_app->name() : QString();

@@ -224,6 +224,8 @@ protected:
     void setMainLayout(QVBoxLayout *layout) { m_mainLayout = layout; }
     QVBoxLayout *mainLayout() const { return m_mainLayout; }
     void log(const QString &line) const;
+    // A line that names where in the client it was written.
+    void log(const QString &line, const char *file, int lineNumber) const;
     QString logPrefix() const;
     const ZWQbcwwin &windowRecordObject() const { return m_windowRecord; }
 

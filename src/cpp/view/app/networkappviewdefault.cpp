@@ -949,6 +949,8 @@ void NetworkAppViewDefault::processAddWidget(WindowBaseInterface *window)
                                                 + QString::number(n) + QStringLiteral(" typ = ") + recordName
                                                 + QLatin1Char('.'),
                                             krsGlobals::Error));
+            // Neither filed nor connected, no record can reach it again: kept, it would only
+            // hold its content until the view goes.
             widget->hide();
             widget->deleteLater();
             return;
@@ -962,7 +964,8 @@ void NetworkAppViewDefault::processAddWidget(WindowBaseInterface *window)
     }
 
     if (QWidget *old = m_windows.take(n)) {
-        log(prefix + QStringLiteral(" Widget mit der evnr = ") + QString::number(n) + QStringLiteral(" existiert bereits! ."));
+        log(prefix + QStringLiteral(" Widget mit der evnr = ") + QString::number(n) + QStringLiteral(" existiert bereits! ."),
+            __FILE__, __LINE__);
         if (auto *oldWindow = dynamic_cast<WindowInterface *>(old)) {
             m_dialogNumbers.removeAll(n);
             if (widget->parentWidget() == old)
@@ -977,6 +980,8 @@ void NetworkAppViewDefault::processAddWidget(WindowBaseInterface *window)
         } else {
             log(prefix + QStringLiteral(" Window mit der evnr = ") + QString::number(n)
                 + QStringLiteral(" konnte nicht gecastet werden oder ist NULL."));
+            // Such an entry is a dialog: left open on the window stack under a number that now
+            // names another window, no record could close it and it would block the view.
             old->hide();
             old->deleteLater();
         }
@@ -1118,15 +1123,18 @@ void NetworkAppViewDefault::processRemoveWidget(uint widgetId, bool removeRefere
     const QString text = QStringLiteral("Window mit der evnr = ") + QString::number(widgetId) + QStringLiteral(" wird ")
                          + (removeReference ? QStringLiteral("inkl. LayoutReferenzDaten ") : QString())
                          + QStringLiteral("gelöscht!.");
-    log(prefix + text);
+    log(prefix + text, __FILE__, __LINE__);
     if (auto *focus = dynamic_cast<FocusInterface *>(widget); focus && m_focusManager)
         m_focusManager->removeElement(focus);
     if (m_dialogNumbers.contains(widgetId)) {
         m_dialogNumbers.removeAll(widgetId);
         SmartWindowStack *stack = app() ? app()->windowStack() : nullptr;
         if (stack && stack->contains(widget)) {
+            // Only a dialog under another one stays, waiting to go with it; one that was on top
+            // has left the stack at once, and the line would say otherwise.
+            const bool blocked = stack->topWindow() != widget;
             stack->removeWindow(widget, true);
-            if (stack->topWindow() != widget && stack->contains(widget))
+            if (blocked)
                 log(prefix + text
                     + QStringLiteral("Jedoch ist es ein Dialog welches von einem anderen Dialog Blockiert wird. Deshlab "
                                      "wird das später gelöscht"));
@@ -1372,6 +1380,8 @@ void NetworkAppViewDefault::unsetWindowCursor()
         if (auto *window = dynamic_cast<AbstractWindowBase *>(widget))
             window->unsetWindowCursor();
     }
+    // A window without a cursor of its own, and the area between the windows, show the view's:
+    // kept, the wait cursor would stay over a program that has finished its work.
     unsetCursor();
 }
 
