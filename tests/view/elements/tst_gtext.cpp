@@ -281,6 +281,8 @@ void TstGText::selectionReportsCoveredCharacters_data()
     QTest::newRow("third to fifth") << 2 << 4 << false << QStringLiteral("nde");
     QTest::newRow("dragged backwards") << 4 << 2 << false << QStringLiteral("nde");
     QTest::newRow("beyond the end") << 3 << 0 << true << QStringLiteral("dennummer");
+    // -1: left of the text, where no character is; that edge stays where it was dragged.
+    QTest::newRow("from left of the text") << -1 << 2 << false << QStringLiteral("Kun");
 }
 
 void TstGText::selectionReportsCoveredCharacters()
@@ -311,14 +313,14 @@ void TstGText::selectionReportsCoveredCharacters()
     auto inside = [&](int c) {
         return m_context->mmToPixelX((edges.at(c) + edges.at(c + 1)) / 2.0);
     };
-    const int from = inside(fromChar);
+    const int from = fromChar < 0 ? -5 : inside(fromChar);
     const int to = beyondEnd ? m_context->mmToPixelX(edges.last()) + 50 : inside(toChar);
     text.startSelection(from, 0);
     text.extendSelection(to, 0);
     QCOMPARE(text.selectedText(), expected);
     if (!beyondEnd) {
         const QRect range = text.selectionRange();
-        QCOMPARE(range.left(), m_context->mmToPixelX(edges.at(qMin(fromChar, toChar))));
+        QCOMPARE(range.left(), fromChar < 0 ? from : m_context->mmToPixelX(edges.at(qMin(fromChar, toChar))));
         QCOMPARE(range.right(), m_context->mmToPixelX(edges.at(qMax(fromChar, toChar) + 1)));
     }
 }

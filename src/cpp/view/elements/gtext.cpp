@@ -529,7 +529,8 @@ QString GText::selectedText() const
     int first = 0;
     int last = -1;
     double sum = 0.0;
-    double firstStart = 0.0;
+    // An edge that no character holds stays where the mouse left it.
+    int firstEdge = from;
     double lastEnd = 0.0;
     const int count = std::min<int>(int(m_text.size()), ReplyWidthCount);
     for (int i = 0; i < count; ++i) {
@@ -537,7 +538,7 @@ QString GText::selectedText() const
         std::memcpy(&width, reply.bytes + ReplyWidths + 8 * i, sizeof width);
         if (left > sum && left <= sum + width) {
             first = i;
-            firstStart = sum;
+            firstEdge = ctx->mmToPixelX(sum) + offset;
         }
         if (right > sum && right <= sum + width) {
             last = i;
@@ -548,9 +549,9 @@ QString GText::selectedText() const
     }
     // The selection snaps to the edges of the characters it covers.
     auto *self = const_cast<GText *>(this);
-    self->startSelection(ctx->mmToPixelX(firstStart) + offset, range.top());
+    self->startSelection(firstEdge, range.top());
     if (last < 0) {
-        self->extendSelection(std::max(range.left(), range.right()), range.top());
+        self->extendSelection(to, range.top());
         return m_text.mid(first);
     }
     self->extendSelection(ctx->mmToPixelX(lastEnd) + offset, range.top());
