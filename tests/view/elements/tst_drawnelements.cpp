@@ -407,7 +407,7 @@ private slots:
     void statusFieldFocusBandKeepsItsWidth();
     void textListFontIndexIsChecked_data();
     void textListFontIndexIsChecked();
-    void textListFontStopsAtTheSmallestPixelSize();
+    void textListFontStopsAtTheSmallestPointSize();
     void textListFontTakesItsHeight_data();
     void textListFontTakesItsHeight();
     void textListGridTakesItsProgramsLineWidth();
@@ -1227,7 +1227,7 @@ void TstDrawnElements::textListFontIndexIsChecked()
     QCOMPARE(int(list->value<qint8>(9)), corrected);
 }
 
-void TstDrawnElements::textListFontStopsAtTheSmallestPixelSize()
+void TstDrawnElements::textListFontStopsAtTheSmallestPointSize()
 {
     // The reduction needs the program's own fonts; program 9 is used by no other case.
     QByteArray program(6312, '\0');
@@ -1249,10 +1249,11 @@ void TstDrawnElements::textListFontStopsAtTheSmallestPixelSize()
     list.applyRecord();
     list.applyPosition();
     QVERIFY(list.fitFontToWidth(m_context, 9, 1));
+    // The limit is the pixel count of 1.5 mm, taken as a point size.
     const int smallest = m_context->mmToPixelY(1.5);
-    const int reached = QFontInfo(list.font()).pixelSize();
-    QVERIFY2(reached <= smallest && reached >= smallest - 1,
-             qPrintable(QStringLiteral("%1 px, smallest %2 px").arg(reached).arg(smallest)));
+    const double reached = list.font().pointSizeF();
+    QVERIFY2(reached <= smallest && reached > smallest - 0.25,
+             qPrintable(QStringLiteral("%1 pt, smallest %2").arg(reached).arg(smallest)));
 }
 
 void TstDrawnElements::textListFontTakesItsHeight_data()

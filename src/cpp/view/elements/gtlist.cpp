@@ -208,14 +208,14 @@ bool Gtlist::fitFontToWidth(GlobalContext *ctx, int app, int width)
         return false;
     QFont copy = m_font;
     double pointSize = QFontInfo(copy).pointSizeF();
-    // The smallest size is a pixel count: it is compared with the font's pixel size.
+    // The smallest size is the pixel count of 1.5 mm, taken as a point size.
     const int minimum = ctx->mmToPixelY(1.5);
     for (;;) {
         pointSize -= 0.25;
         copy.setPointSizeF(std::max(pointSize, 0.25));
         const QFontMetrics metrics(copy);
         measureCells(metrics);
-        if (QFontInfo(copy).pixelSize() <= minimum || pointSize <= 0.25)
+        if (pointSize <= minimum || pointSize <= 0.25)
             break;
         m_gap = int(metrics.horizontalAdvance(QLatin1Char('i')) * 0.5);
         updateGeometry();
