@@ -641,11 +641,7 @@ bool GFeld::checkInput(bool sending)
     }
 
     auto fail = [&](int code) {
-        QString message = ctx ? ctx->trl(code, ConversionTexts) : QString();
-        // The formula evaluator's own codes have no entry in the conversion texts.
-        if (message.trimmed().isEmpty())
-            message = QStringLiteral("(%1)").arg(code);
-        showError(message, true);
+        showError(ctx ? ctx->trl(code, ConversionTexts) : QString(), true);
         return false;
     };
     if (input.startsWith(QLatin1Char('='))) {
