@@ -300,7 +300,7 @@ static int readMinuteCount(const ZwccContext *c, int64_t *count)
         if (!zwccIsWidth(c->sourceLength))
             return ZWCC_TARGET_LENGTH;
         raw = zwccReadUnsigned(c->source, c->sourceLength, 1);
-        if (raw > (uint64_t)(LAST_MINUTE / 1440))
+        if (raw > (uint64_t)(INT64_MAX / 1440 - DAY_OFFSET_D))
             return ZWCC_DECIMALS;
         *count = ((int64_t)raw + DAY_OFFSET_D) * 1440;
         break;
@@ -323,13 +323,15 @@ static int readMinuteCount(const ZwccContext *c, int64_t *count)
         if (!zwccIsWidth(width))
             return ZWCC_TARGET_LENGTH;
         raw = zwccReadUnsigned(c->source, width, 0);
-        if (raw > (uint64_t)LAST_MINUTE)
+        if (raw > (uint64_t)INT64_MAX)
             return ZWCC_DECIMALS;
         *count = (int64_t)raw;
         break;
     }
     }
-    if (*count < 0 || *count > LAST_MINUTE)
+    /* A count before the calendar's first day would wrap in the unsigned destinations; one
+     * beyond the signed range would turn negative. */
+    if (*count < 0)
         return ZWCC_DECIMALS;
     return ZWCC_OK;
 }
@@ -625,6 +627,8 @@ static int fromBinaryTime(ZwccContext *c)
     case 's':
         return writeSignedTime(c, w, 0);
     case 'v':
+        if ((c->destinationLength & 0xF) != 4)
+            return ZWCC_TARGET_LENGTH;
         return keepDate(c, w);
     case 'o':
     case 'J':
@@ -664,8 +668,13 @@ static int fromMinuteCount(ZwccContext *c)
     const int64_t hhmm = timeOfDay / 60 * 100 + timeOfDay % 60;
     char *text = (char *)c->destination;
     const uint32_t n = c->destinationLength;
+    /* Past 31.12.9999 a date has no four year digits: written as a date it would show the
+     * wrong year. The count itself and its time of day still go where they are taken. */
+    const int dateless = count > LAST_MINUTE;
     switch (d) {
     case '9':
+        if (dateless && s != 'v')
+            return ZWCC_DECIMALS;
         if (n > INT_MAX)
             return ZWCC_TARGET_LENGTH;
         if (s == 'v') {
@@ -684,12 +693,16 @@ static int fromMinuteCount(ZwccContext *c)
     case 'Q':
         if (s == 'v')
             return writeTimeDigits(c, timeOfDay);
+        if (dateless)
+            return ZWCC_DECIMALS;
         return writeDateAndTime(c, s == 'V' ? datePart : count);
     case 'T':
         return writeTimeDigits(c, timeOfDay);
     case 'D':
     case 'e':
     case 'A':
+        if (dateless)
+            return ZWCC_DECIMALS;
         return writeDateTextOfCount(c, count);
     case 'B':
     case 'P':
@@ -697,9 +710,11 @@ static int fromMinuteCount(ZwccContext *c)
         const unsigned width = c->destinationLength & 0xF;
         if (width != 2 && width != 4 && width != 8)
             return ZWCC_TARGET_LENGTH;
-        const int64_t ymd = zwzeitMinutesToYmd(count, 0);
         if (s == 'v')
             return zwccWriteNumber(c, hhmm, 0);
+        if (dateless)
+            return ZWCC_DECIMALS;
+        const int64_t ymd = zwzeitMinutesToYmd(count, 0);
         if (s != 'V' && c->destinationDecimals == 4)
             return zwccWriteNumber(c, ymd * 10000 + hhmm, 4);
         return zwccWriteNumber(c, ymd, 0);
@@ -720,7 +735,7 @@ static int fromMinuteCount(ZwccContext *c)
         return keepDate(c, timeOfDay);
     default:
         if (isStructure(d))
-            return writeStructure(c, dateOfMinutes(count), timeOfCount(count));
+            return dateless ? ZWCC_DECIMALS : writeStructure(c, dateOfMinutes(count), timeOfCount(count));
         return zwccWriteNumber(c, count, 0);
     }
 }
@@ -865,9 +880,15 @@ static int digitsToMinutes(ZwccContext *c)
         if (sl > dateDigits)
             minutes = digitsValue(s + dateDigits, 2) * 60 + digitsValue(s + dateDigits + 2, 2);
     }
-    const int rc = checkDate(&date, ZWCC_YEAR);
-    if (rc != ZWCC_OK)
-        return rc;
+    /* The digits are taken as they are: the calendar counts a day past the month's end into
+     * the next month. A month outside the year, or the year 0, has no count of its own and
+     * would silently become the empty date. */
+    if (!isEmpty(date)) {
+        if (date.month < 1 || date.month > 12)
+            return ZWCC_MONTH;
+        if (date.year < 1)
+            return ZWCC_YEAR;
+    }
     if (minutes < 0)
         return keepTime(c, dateMinutes(date));
     return writeMinuteCount(c, dateMinutes(date) + minutes);

@@ -12,6 +12,8 @@ namespace {
 const qint64 march15 = 1062018720;       // 15.03.2019 00:00
 const qint64 march15At1405 = 1062019565; // 15.03.2019 14:05
 const qint64 year2000At10 = 1051920600;  // 01.01.2000 10:00
+const qint64 may1 = 1062086400;          // 01.05.2019 00:00
+const qint64 year10000 = 5259513600;     // 01.01.10000 00:00, past every date text
 const qint64 fixedNow = 1552658700;      // 15.03.2019 14:05:00 UTC
 
 QByteArray shorts(std::initializer_list<int> values)
@@ -152,6 +154,7 @@ void TstZwccDate::binaryTimeSources_data()
            le(year2000At10, 4));
     addRow("into o", le(570 + 1440, 4), "U", "o6", shorts({ 9, 30, 0 }));
     addRow("into U", le(570, 2), "U", "U8", le(570, 8));
+    addError("into v of 8 bytes", le(570, 2), "U", "v8", ZWCC_TARGET_LENGTH);
     addError("of width 3", "\x01\x02\x03", "U", "T5", ZWCC_TARGET_LENGTH);
     addError("hhmm beyond 64 bits", le(std::numeric_limits<qint64>::max(), 8), "U", "B8",
              ZWCC_DECIMALS);
@@ -189,6 +192,10 @@ void TstZwccDate::minuteCountSources_data()
     addError("v into V", now, "v", "V4", ZWCC_MINUTES_TARGET);
     addError("V into v", now, "V", "v4", ZWCC_MINUTES_TARGET);
     addError("8 bytes beyond 9999", QByteArray(8, '\xFF'), "u", "D10", ZWCC_DECIMALS);
+    addRow("past 9999 into u8 is copied", le(year10000 + 845, 8), "u", "u8", le(year10000 + 845, 8));
+    addRow("past 9999 into G is the count", le(year10000, 8), "u", "G12", " 5259513600 ");
+    addRow("d past 9999 into u8", be(3652440 - 693975, 4), "d", "u8", le(year10000, 8));
+    addError("past 9999 into a date", le(year10000, 8), "u", "D10", ZWCC_DECIMALS);
 
     const QByteArray noon1901 = le(694341LL * 1440 + 720, 4);
     addRow("into j8", noon1901, "u", "j8", le(365, 4) + le(12960000, 4));
@@ -241,6 +248,9 @@ void TstZwccDate::digitTextsIntoDates_data()
     addError("7 digits into V", "2019031", "9", "V4", ZWCC_MINUTES_LENGTH);
     addError("into V of width 2", "20190315", "9", "V2", ZWCC_MINUTES_LENGTH);
     addError("month 13 into V", "20191315", "9", "V4", ZWCC_MONTH);
+    addRow("31 April into V counts as 1 May", "20190431", "9", "V4", le(may1 + 600, 4), ZWCC_OK,
+           le(year2000At10, 4));
+    addRow("31 April into u counts as 1 May", "201904311405", "9", "u4", le(may1 + 845, 4));
     addRow("yyyymmddhhmm into u", "201903151405", "9", "u4", le(march15At1405, 4));
     addRow("yymmddhhmm into u", "1903151405", "9", "u4", le(march15At1405, 4));
     addRow("yymmdd into u keeps the time", "190315", "9", "u4", le(march15 + 600, 4), ZWCC_OK,
