@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -270,6 +271,7 @@ private slots:
     void cleanupTestCase();
     void iconsArrivingAfterTheEditorOpenedAreShown();
     void drawUndoRedoAndSave();
+    void iconSizeTakesOnlyWhatAnIconCanBe_data();
     void iconSizeTakesOnlyWhatAnIconCanBe();
 
 private:
@@ -547,12 +549,33 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     QVERIFY2(m_login->issues.isEmpty(), qPrintable(m_login->issues.value(0).getText()));
 }
 
-// The size dialog of the zoom menu, typed at: 0 is refused with the reason and the dialog stays,
-// the icon as it was; 24 is taken, and the grid still lies on the icon's pixels.
+void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("0, below the smallest") << QStringLiteral("0") << true;
+    QTest::newRow("300, above the largest") << QStringLiteral("300") << true;
+    QTest::newRow("8, the smallest") << QStringLiteral("8") << false;
+    QTest::newRow("24") << QStringLiteral("24") << false;
+    QTest::newRow("256, the largest") << QStringLiteral("256") << false;
+}
+
+// The size dialog of the zoom menu (8 to 256 pixels), typed at: the field shows every digit
+// typed; a size beyond the range is refused with the reason and the dialog stays, the icon as it
+// was, and 24 typed then is taken; a size in the range is taken as typed. The grid still lies on
+// the icon's pixels.
 void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
 {
     KRS_SKIP_WITHOUT_SCREEN(m_screen, ScreenInput::PointerAndKeyboard);
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
     constexpr quint32 SizeWindow = IconWindow + 2;
+    // A row that failed left its window open.
+    if (m_view->windows().contains(SizeWindow)) {
+        m_login->session->sendRecord(screenEditRecord(2, SizeWindow));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->windows().contains(SizeWindow), 30000);
+    }
     QByteArray showAll = TestRecords::record('f', 10, 16);
     showAll[8] = 0x01;
     m_login->session->sendRecords({screenEditRecord(1, SizeWindow), screenChunk(whiteIcon(), SizeWindow), showAll});
@@ -569,13 +592,14 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
     // The dialog runs modally: it is worked from a timer while it is open.
     XTestKeyboard &keyboard = m_screen.keyboard();
     bool driven = false;
+    QString shown;
     bool stayedOpen = false;
     int sizeWhileOpen = 0;
     QString refusal;
     bool reasonInSight = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget());
+        QPointer<InteractiveDialog> dialog = qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget());
         if (driven || !dialog || !dialog->isVisible() || dialog->fields().size() < 2)
             return;
         driven = true;
@@ -584,7 +608,8 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
         QWidget *input = size->inputWidget();
         QTest::qWait(300);
         // The dialog takes room for a refusal's reason after it, moving the field: the field is
-        // clicked until it has the keyboard, and the keys are seen in it before Return.
+        // clicked until it has the keyboard, and the keys are seen in it before Return. What the
+        // field shows of them is what it answers.
         const auto typeSize = [&](const QString &text) {
             for (int tries = 0; tries < 3 && dialog && !input->hasFocus(); ++tries) {
                 m_screen.clickAt(input, input->rect().center(), 50, 100, 50);
@@ -595,16 +620,25 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
             for (int i = 0; i < 4; ++i)
                 keyboard.tap("BackSpace");
             keyboard.type(text);
-            return QTest::qWaitFor([&] { return dialog && size->inputText().trimmed() == text; }, 30000);
+            QTest::qWaitFor([&] { return !dialog || size->inputText().trimmed() == text; }, 10000);
+            return dialog ? size->inputText().trimmed() : QString();
         };
-        const bool zeroTyped = typeSize(QStringLiteral("0"));
-        const int widthAsked = dialog->width();
         // Each Return is given up to 10 s, which a loaded machine may take to hand it on.
-        for (int tries = 0; tries < 3 && zeroTyped && !size->hasInputError() && dialog->isVisible(); ++tries) {
-            keyboard.tap("Return");
-            if (QTest::qWaitFor([&] { return size->hasInputError() || !dialog->isVisible(); }, 10000))
-                break;
-        }
+        const auto answer = [&](bool untilRefused) {
+            for (int tries = 0; tries < 3 && dialog && dialog->isVisible(); ++tries) {
+                keyboard.tap("Return");
+                if (QTest::qWaitFor([&] {
+                        return !dialog || !dialog->isVisible() || (untilRefused && size->hasInputError());
+                    }, 10000))
+                    break;
+            }
+        };
+        shown = typeSize(typed);
+        const int widthAsked = dialog->width();
+        answer(true);
+        stayedOpen = dialog && dialog->isVisible();
+        if (!stayedOpen)
+            return;
         refusal = size->errorText();
         auto *form = dialog->findChild<FrameWidget *>();
         // The reason beside the field is in sight: the dialog has grown to take it, and the form
@@ -613,17 +647,10 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
             return dialog && dialog->width() > widthAsked && !form->horizontalScrollBar()->isVisible()
                    && !form->verticalScrollBar()->isVisible();
         }, 10000);
-        stayedOpen = dialog->isVisible();
         sizeWhileOpen = canvas->iconSize();
-        m_screen.keep(dialog, QStringLiteral("size_refused"));
-        if (!stayedOpen)
-            return;
-        const bool sizeTyped = typeSize(QStringLiteral("24"));
-        for (int tries = 0; tries < 3 && sizeTyped && dialog && dialog->isVisible(); ++tries) {
-            keyboard.tap("Return");
-            if (QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 10000))
-                break;
-        }
+        m_screen.keep(dialog, QStringLiteral("size_refused_") + typed);
+        if (typeSize(QStringLiteral("24")) == QLatin1String("24"))
+            answer(false);
         // A dialog the keys did not close fails the test instead of holding it.
         if (dialog && dialog->isVisible())
             dialog->reject();
@@ -636,18 +663,22 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
     m_screen.clickAt(menu, menu->actionGeometry(menu->actions().at(2)).center(), 50, 100, 50);
     QTRY_VERIFY_WITH_TIMEOUT(driven, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget()), 30000);
-    QVERIFY(stayedOpen);
-    QVERIFY(reasonInSight);
-    QCOMPARE(sizeWhileOpen, 16);
-    const QString reason = m_login->context()->trl(242);
-    QVERIFY2(!reason.isEmpty() && refusal.startsWith(reason) && refusal.contains(QStringLiteral("8"))
-                 && refusal.contains(QStringLiteral("256")),
-             qPrintable(refusal));
-    QTRY_COMPARE(editor->image().size(), QSize(24, 24));
-    QCOMPARE(canvas->iconSize(), 24);
+    QCOMPARE(shown, typed);
+    QVERIFY2(stayedOpen == refused, qPrintable(refusal));
+    if (refused) {
+        QVERIFY(reasonInSight);
+        QCOMPARE(sizeWhileOpen, 16);
+        const QString reason = m_login->context()->trl(242);
+        QVERIFY2(!reason.isEmpty() && refusal.startsWith(reason) && refusal.contains(QStringLiteral("8"))
+                     && refusal.contains(QStringLiteral("256")),
+                 qPrintable(refusal));
+    }
+    const int taken = refused ? 24 : typed.toInt();
+    QTRY_COMPARE(editor->image().size(), QSize(taken, taken));
+    QCOMPARE(canvas->iconSize(), taken);
     // Every pixel of the icon is a whole square of the grid.
-    QTRY_COMPARE(canvas->displaySize(), canvas->pixelFactor() * 24);
-    QVERIFY(keep(QStringLiteral("size_taken")));
+    QTRY_COMPARE(canvas->displaySize(), canvas->pixelFactor() * taken);
+    QVERIFY(keep(QStringLiteral("size_taken_") + typed));
     m_login->session->sendRecord(screenEditRecord(2, SizeWindow));
     QTRY_VERIFY_WITH_TIMEOUT(!m_view->windows().contains(SizeWindow), 30000);
 }

@@ -693,7 +693,11 @@ bool GFeld::checkInput(bool sending)
     double number = 0.0;
     const QByteArray canonicalBytes = krsGlobals::toServerBytes(input);
     QByteArray numberSource(valueLength, ' ');
-    cpy(numberSource.data(), valueLength, canonicalBytes.constData(), canonicalBytes.size());
+    // Whole digit text is read right-aligned, its last digit the ones: "8" typed into a field of
+    // three digits is 8, not the 800 it reads as from the field's start.
+    const bool wholeDigits = source.type == '9' && source.decimals == 0;
+    const int shift = wholeDigits ? std::max(0, valueLength - int(canonicalBytes.size())) : 0;
+    cpy(numberSource.data() + shift, valueLength - shift, canonicalBytes.constData(), canonicalBytes.size());
     const bool isNumber = zwccConvertChecked(&source, &real, numberSource.constData(),
                                              size_t(valueLength), &number, sizeof number)
         == 0;
