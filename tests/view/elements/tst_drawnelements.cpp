@@ -387,7 +387,7 @@ private slots:
     void repeatedFitsKeepThePictureSize();
     void iconTakesTheSmallerSide();
     void cubicEndPointIsInWholePixels();
-    void compositeRestoresNoMoreThanItSaved();
+    void compositeRestoresExactlyWhatItSaved();
     void compositeReportsPathFaults();
     void compositeTextBelowOnePixelKeepsTheDesignSize_data();
     void compositeTextBelowOnePixelKeepsTheDesignSize();
@@ -755,7 +755,7 @@ void TstDrawnElements::cubicEndPointIsInWholePixels()
     QCOMPARE(end.y(), std::round(end.y()));
 }
 
-void TstDrawnElements::compositeRestoresNoMoreThanItSaved()
+void TstDrawnElements::compositeRestoresExactlyWhatItSaved()
 {
     const QByteArray bytes = grafRecord(QRect(0, 0, 100, 100));
     Graf graf(bytes.constData(), m_context, 1);
@@ -773,6 +773,20 @@ void TstDrawnElements::compositeRestoresNoMoreThanItSaved()
     painter.save();
     painter.translate(7, 9);
     graf.paint(&painter, m_context->getRenderer(), false, 0, 0, QString());
+    QCOMPARE(painter.transform(), QTransform::fromTranslate(7, 9));
+    painter.restore();
+    QCOMPARE(painter.transform(), QTransform());
+
+    // A save left open is closed: the form's own saved state is the next one restored.
+    Graf open(bytes.constData(), m_context, 1);
+    open.addGrafel(grafel(769, 2, 0, 1, {}));
+    open.addGrafel(grafel(772, 2, 0, 2, [](QByteArray &b) {
+        put<float>(b, 24, 30.0f);
+        put<float>(b, 28, 30.0f);
+    }));
+    painter.save();
+    painter.translate(7, 9);
+    open.paint(&painter, m_context->getRenderer(), false, 0, 0, QString());
     QCOMPARE(painter.transform(), QTransform::fromTranslate(7, 9));
     painter.restore();
     QCOMPARE(painter.transform(), QTransform());
