@@ -371,22 +371,28 @@ void TstGKnopf::focusFrameStandsOut()
 void TstGKnopf::imageAndCaptionLayouts_data()
 {
     QTest::addColumn<int>("layout");
-    QTest::newRow("image left of the caption") << 0;
-    QTest::newRow("image above the caption") << 1;
-    QTest::newRow("caption left of the image") << 2;
-    QTest::newRow("caption above the image") << 3;
+    QTest::addColumn<bool>("withPicture");
+    QTest::newRow("image left of the caption") << 0 << true;
+    QTest::newRow("image above the caption") << 1 << true;
+    QTest::newRow("caption left of the image") << 2 << true;
+    QTest::newRow("caption above the image") << 3 << true;
+    // The icon flag keeps the image's room even where no icon is named or given.
+    QTest::newRow("room left of the caption without a picture") << 0 << false;
+    QTest::newRow("room above the caption without a picture") << 1 << false;
 }
 
 void TstGKnopf::imageAndCaptionLayouts()
 {
     QFETCH(int, layout);
+    QFETCH(bool, withPicture);
     ButtonFields fields;
     fields.flags = GKnopf::IconImage | GKnopf::Caption | GKnopf::Frame;
     fields.layout = quint8(layout);
     QByteArray bytes = buttonRecord(fields);
     put<double>(bytes, 104, 6.0); // 24 pixels
     GKnopf button(bytes.constData(), m_context, 0);
-    button.setImage(iconPicture());
+    if (withPicture)
+        button.setImage(iconPicture());
     place(button);
     const QRect image = button.imageRect();
     const QRect text = button.captionRect();
@@ -414,6 +420,8 @@ void TstGKnopf::imageAndCaptionLayouts()
         QCOMPARE(image.top(), text.bottom() + 1 + sp);
         break;
     }
+    if (!withPicture)
+        return;
     // The picture is painted into the image rectangle, the caption beside it.
     const QImage painted = paint(button);
     QVERIFY(RenderRecords::near(painted.pixelColor(image.center()), QColor(250, 220, 20), 8));

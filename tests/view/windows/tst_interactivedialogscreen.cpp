@@ -121,7 +121,6 @@ private slots:
     void dialogPaintsEveryPixelItCovers_data();
     void dialogPaintsEveryPixelItCovers();
     void typingIntoTheHeaderSearchFieldReachesTheContent();
-    void captionsOfButtonsWithoutIconsStandInTheirMiddle();
     void choiceIsAnsweredByKeyboard_data();
     void choiceIsAnsweredByKeyboard();
 
@@ -518,50 +517,6 @@ void TstInteractiveDialogScreen::typingIntoTheHeaderSearchFieldReachesTheContent
     emit form->searchPatternChanged(QStringLiteral("Meier"));
     QCOMPARE(header->searchField()->inputText(), QStringLiteral("Meier"));
 }
-
-// The input dialog's buttons name no icons: the screen shows each caption in the middle of its
-// button, with no room kept where an icon would be.
-void TstInteractiveDialogScreen::captionsOfButtonsWithoutIconsStandInTheirMiddle()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
-    InteractiveDialog *dialog = openDialog(inputDialog(47, KeyEscape));
-    QVERIFY(dialog);
-    QTest::qWait(200);
-    QVERIFY(Screenshots::keep(dialog, QStringLiteral("interactivedialog_input_buttons")));
-    auto *form = dynamic_cast<FrameWidget *>(dialog->content());
-    QVERIFY(form);
-    GLayout *row = form->layoutElement(InteractiveDialog::ButtonLayout);
-    auto *inner = row ? dynamic_cast<QWidget *>(row->innerLayout()) : nullptr;
-    QVERIFY(inner);
-    const QList<GKnopf *> buttons = dialog->buttons();
-    QCOMPARE(buttons.size(), 2);
-    for (GKnopf *button : buttons) {
-        const QRect area(inner->mapToGlobal(button->pixelRect().topLeft()), button->pixelRect().size());
-        const QImage shown = dialog->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-        // The caption's ink: pixels far from the button's colour at its left edge.
-        const int background = qGray(shown.pixel(1, shown.height() / 2));
-        int first = -1;
-        int last = -1;
-        for (int x = 0; x < shown.width(); ++x) {
-            for (int y = 0; y < shown.height(); ++y) {
-                if (std::abs(qGray(shown.pixel(x, y)) - background) > 100) {
-                    first = first < 0 ? x : first;
-                    last = x;
-                    break;
-                }
-            }
-        }
-        QVERIFY2(first >= 0, qPrintable(button->caption()));
-        const int left = first;
-        const int right = shown.width() - 1 - last;
-        QVERIFY2(std::abs(left - right) <= 3, qPrintable(QStringLiteral("%1: %2 px left, %3 px right")
-                                                            .arg(button->caption())
-                                                            .arg(left)
-                                                            .arg(right)));
-    }
-}
-
 
 void TstInteractiveDialogScreen::choiceIsAnsweredByKeyboard_data()
 {

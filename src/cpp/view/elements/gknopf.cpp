@@ -149,14 +149,9 @@ bool GKnopf::usesIcon(const QString &name) const
     return false;
 }
 
-bool GKnopf::reservesImage(bool withCaption) const
+bool GKnopf::reservesImage() const
 {
-    if (!(m_displayFlags & (IconImage | SymbolImage)))
-        return false;
-    // Beside a caption, an icon that has neither a name nor a picture would only leave an empty
-    // gap and push the caption off the middle.
-    return !withCaption || caption().isEmpty() || (m_displayFlags & SymbolImage) || !m_image.isNull()
-           || usesIcon(QString());
+    return m_displayFlags & (IconImage | SymbolImage);
 }
 
 void GKnopf::setMenuIndicator(bool shown)
@@ -388,7 +383,7 @@ bool GKnopf::updateGeometry()
     if (!g)
         return false;
     const bool withCaption = m_displayFlags & Caption;
-    const bool withImage = reservesImage(withCaption);
+    const bool withImage = reservesImage();
     const bool symbol = m_displayFlags & SymbolImage;
     const int sp = m_spacing;
     const QSize t = m_captionRect.size();
@@ -481,7 +476,7 @@ void GKnopf::updatePosition(double *x, double *y)
     const double frameLine = m_frame.value<double>(FrameRecord::LineWidth);
     const int markerSpace = m_markerShown ? g->mmToPixelX(markerWidth() - frameLine) : 0;
     const bool withCaption = m_displayFlags & Caption;
-    const bool withImage = reservesImage(withCaption);
+    const bool withImage = reservesImage();
     QRect &image = m_imageRect;
     QRect &text = m_captionRect;
     const auto centreX = [px, pw](const QRect &r, int reserve) { return px + (pw - reserve - r.width()) / 2; };

@@ -121,9 +121,8 @@ public:
 
     virtual void loadIconImage();
     void loadSymbolImage();
-    // Whether the layout keeps room for the picture: not for an icon without name or picture
-    // beside a caption text.
-    bool reservesImage(bool withCaption) const;
+    // Whether the layout keeps room for the picture, shown or not.
+    bool reservesImage() const;
 
     // GElement
     bool canTakeFocus() const override;
