@@ -864,7 +864,9 @@ void LayoutManager::dropInto(WidgetInterface *src, WidgetInterface *tgt, LayoutI
     auto *targetTabs = dynamic_cast<TabLayout *>(tgt);
     const bool targetIsTabLayout = targetTabs && tgt->widgetType() == krsGlobals::LayoutWidget;
     const bool targetIsWindow = tgt->widgetType() == krsGlobals::WindowWidget;
-    // A window inside a tab layout stands for its tab layout.
+    // A window inside a tab layout is embedded and takes no drops of its own: whatever the pointer
+    // dropped over it was dropped on its tab layout. A new tab layout could not stand among tabs
+    // either, as a tab layout holds windows only.
     if (targetIsWindow && targetLayout->layoutType() == krsGlobals::TabLayout) {
         if (auto *holder = dynamic_cast<TabLayout *>(targetLayout)) {
             if (sourceIsTabLayout) {
