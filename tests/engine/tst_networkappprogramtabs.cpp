@@ -1,8 +1,10 @@
 #include "krstest.h"
 
+#include "screeninput.h"
 #include "testserverlogin.h"
 #include "testserverprograms.h"
 #include "testserversession.h"
+#include "xvfbdisplay.h"
 
 #include "engine/apptabwindow.h"
 #include "engine/networkapp.h"
@@ -16,6 +18,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstring>
 
@@ -120,6 +123,7 @@ private slots:
     void programTabSentAgainTakesTheWaitingChildren_data();
     void programTabSentAgainTakesTheWaitingChildren();
     void parentWithoutProgramTabWarnsAndShowsTheChildFree();
+    void childShownFreeTakesTheKeyboard();
 };
 
 void TstNetworkAppProgramTabs::childViewBecomesATabOfItsParent()
@@ -294,5 +298,35 @@ void TstNetworkAppProgramTabs::parentWithoutProgramTabWarnsAndShowsTheChildFree(
     QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
 }
 
-KRS_TEST_MAIN(TstNetworkAppProgramTabs)
+// A child program that its parent has no program tab for appears as a free window that becomes
+// the active one and takes the keyboard, as a person expects of a window that just opened; the
+// warning about the missing tab may come over it afterwards. Only a real X server tells.
+void TstNetworkAppProgramTabs::childShownFreeTakesTheKeyboard()
+{
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Keyboard);
+    Programs programs;
+    QVERIFY(programs.startParent());
+    // Each window that became the active one, and each that took the keyboard focus, in turn.
+    QList<QPointer<QWindow>> activated;
+    QList<QPointer<QWidget>> focused;
+    QObject watching;
+    connect(qApp, &QGuiApplication::focusWindowChanged, &watching,
+            [&activated](QWindow *window) { activated.append(window); });
+    connect(qApp, &QApplication::focusChanged, &watching,
+            [&focused](QWidget *, QWidget *now) { focused.append(now ? now->window() : nullptr); });
+    NetworkApp *child = programs.startChild();
+    QVERIFY(child);
+    NetworkAppViewBase *view = mainView(child);
+    QVERIFY(view->isWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(view->windowHandle() && activated.contains(view->windowHandle()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(focused.contains(view), 30000);
+
+    QSignalSpy closed(child, &NetworkApp::applicationClosed);
+    child->issueManager()->closeAllIssues();
+    child->processClosingApplication(false);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
+}
+
+KRS_TEST_MAIN_XVFB(TstNetworkAppProgramTabs)
 #include "tst_networkappprogramtabs.moc"
