@@ -307,15 +307,18 @@ void TstSelfUpdate::neverWaitsForItself()
 void TstSelfUpdate::unknownStepTouchesNothing_data()
 {
     QTest::addColumn<QString>("step");
-    QTest::newRow("update 7") << "-update=7";
-    QTest::newRow("update not a number") << "-update=abc";
-    QTest::newRow("return 2") << "-recoverold=2";
-    QTest::newRow("recovery 3") << "-recoverupdate=3";
+    QTest::addColumn<QList<int>>("sleeps");
+    // The update step pauses before it reads its number, whatever the number turns out to be.
+    QTest::newRow("update 7") << "-update=7" << QList<int>{1000};
+    QTest::newRow("update not a number") << "-update=abc" << QList<int>{1000};
+    QTest::newRow("return 2") << "-recoverold=2" << QList<int>{};
+    QTest::newRow("recovery 3") << "-recoverupdate=3" << QList<int>{};
 }
 
 void TstSelfUpdate::unknownStepTouchesNothing()
 {
     QFETCH(QString, step);
+    QFETCH(QList<int>, sleeps);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = canonicalFolder(dir);
@@ -326,7 +329,7 @@ void TstSelfUpdate::unknownStepTouchesNothing()
     const StartArguments arguments({folder + "/krs_new", step});
     QVERIFY(SelfUpdate(arguments, services).runStep());
     QVERIFY(services.starts.isEmpty());
-    QVERIFY(services.sleeps.isEmpty());
+    QCOMPARE(services.sleeps, sleeps);
     QCOMPARE(filesIn(folder, QString()), files);
 }
 

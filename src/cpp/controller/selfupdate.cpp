@@ -109,10 +109,10 @@ void SelfUpdate::waitForParent()
 
 void SelfUpdate::runUpdate(Step step)
 {
-    if (step == Step::Unknown)
-        return;
     // The process that started this one may still hold the files.
     m_services.sleep(1000);
+    if (step == Step::Unknown)
+        return;
 
     QString errorText;
     if (step == Step::First) {
