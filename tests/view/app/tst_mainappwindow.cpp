@@ -181,6 +181,9 @@ void TstMainAppWindow::closeAsksToEndAndKeepsGeometry()
     ContextFixture fixture;
     SmartWindowStack stack;
     MainAppWindow window(fixture.context(), &stack);
+    // Written by the constructor already, before any event is handled.
+    QVERIFY(fixture.settings()->contains(QStringLiteral("GENERALS/MainAppWindowGeometry")));
+    fixture.settings()->remove(QStringLiteral("GENERALS/MainAppWindowGeometry"));
     window.show();
     window.setGeometry(50, 70, 520, 430);
     QSignalSpy close(&window, &MainAppWindow::closeApplication);

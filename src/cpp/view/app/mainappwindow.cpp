@@ -151,9 +151,7 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
         if (settings->contains(mainGeometryKey))
             restoreGeometry(settings->value(mainGeometryKey).toByteArray());
     }
-    // Writing the settings waits for the disk; the geometry is saved once the window is up.
-    updateClientRect();
-    m_geometryTimer->start();
+    processWindowResized();
 
     // The hidden menu bar and the start sound, which needs the sound files read, wait until the
     // window was painted.
