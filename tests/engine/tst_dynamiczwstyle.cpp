@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFrame>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QSlider>
@@ -371,12 +372,20 @@ void TstDynamicZWStyle::header()
     const int sectionPixels = countColor(plain, QColor(200, 220, 160), QRect(3, 3, 50, 18));
     QVERIFY(sectionPixels < 50 * 18 - 10);
 
-    // A downward sort indicator at the right: a triangle wide at its top.
+    // A downward sort indicator at the right of the program's header: a triangle wide at its
+    // top; any other header shows none.
     option.sortIndicator = QStyleOptionHeader::SortDown;
-    const QImage sorted = paint(120, 24, [&](QPainter *p) {
-        rig.style.drawControl(QStyle::CE_Header, &option, p);
-    });
     const QColor arrow = rig.color(-70);
+    QHeaderView otherHeader(Qt::Horizontal);
+    const QImage otherSorted = paint(120, 24, [&](QPainter *p) {
+        rig.style.drawControl(QStyle::CE_Header, &option, p, &otherHeader);
+    });
+    QCOMPARE(countColor(otherSorted, arrow), 0);
+    SearchHeader programHeader;
+    option.section = 0;
+    const QImage sorted = paint(120, 24, [&](QPainter *p) {
+        rig.style.drawControl(QStyle::CE_Header, &option, p, &programHeader);
+    });
     QVERIFY(countColor(sorted, arrow, QRect(90, 0, 30, 24)) > 20);
     QCOMPARE(countColor(sorted, arrow, QRect(0, 0, 90, 24)), 0);
     QVERIFY(countColor(sorted, arrow, QRect(90, 0, 30, 12)) >

@@ -652,6 +652,13 @@ bool DynamicZWStyle::drawMenuItem(const QStyleOption *option, QPainter *painter,
 
 namespace {
 
+// The program's own header view is the one that answers for a search column; only it shows
+// the sort triangle, other headers keep their sort order to themselves.
+bool isProgramHeader(const QWidget *widget)
+{
+    return dynamic_cast<const HeaderSearchSection *>(widget) != nullptr;
+}
+
 bool isSearchSection(const QStyleOptionHeader *header, const QWidget *widget)
 {
     const auto *search = dynamic_cast<const HeaderSearchSection *>(widget);
@@ -686,7 +693,7 @@ void DynamicZWStyle::drawHeaderSection(const QStyleOption *option, QPainter *pai
         const double inset = m_headerInsetMm;
         const double side = mm.height() - 2 * inset;
         QRectF square(mm.right() - side - inset / 2, mm.top() + inset, side, side);
-        if (header->sortIndicator != QStyleOptionHeader::None) {
+        if (header->sortIndicator != QStyleOptionHeader::None && isProgramHeader(widget)) {
             ZWQbcgsym symbol;
             initSymbol(symbol, SymbolTriangle,
                        header->sortIndicator == QStyleOptionHeader::SortDown ? 180.0f : 0.0f);
