@@ -149,6 +149,7 @@ private slots:
     void serverCloseKeepsTheTypedText_data();
     void serverCloseKeepsTheTypedText();
     void activeAndShownEditors();
+    void refusedDuplicateDialogLeavesTheOpenEditor();
     void unsafeServerPathsAreRefused_data();
     void unsafeServerPathsAreRefused();
     void refusals_data();
@@ -628,6 +629,27 @@ void TstEditorWindows::activeAndShownEditors()
     QVERIFY(!manager()->shownEditors().contains(107));
     QVERIFY(render(edit(106, 7, "t.txt", "t.txt", "t.txt")));
     QTRY_COMPARE_WITH_TIMEOUT(manager()->editorCount(), 0, 30000);
+}
+
+// A second dialog under the number of an open one is refused; the editor it brought goes with
+// it, and the open editor keeps its place among the shown ones.
+void TstEditorWindows::refusedDuplicateDialogLeavesTheOpenEditor()
+{
+    QByteArray dialog = edit(108, 1, "d.txt", "d.txt", "d.txt");
+    dialog[EditBlock + 8] = char(0x20);
+    QVERIFY(render(dialog));
+    Editor *open = editor(108);
+    QVERIFY(open);
+    open->setLayoutId(7, krsGlobals::HorizontalLayout);
+    const int count = manager()->editorCount();
+    QVERIFY(render(dialog));
+    QCOMPARE(manager()->editorCount(), count + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->editorCount(), count, 30000);
+    QCOMPARE(editor(108), open);
+    QCOMPARE(manager()->shownEditors().value(108), 7);
+    m_login->issues.clear();
+    QVERIFY(render(edit(108, 7, "d.txt", "d.txt", "d.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->editorCount(), count - 1, 30000);
 }
 
 void TstEditorWindows::unsafeServerPathsAreRefused_data()

@@ -256,17 +256,6 @@ void EditorVerwalter::updateViewCounts(const QString &path, const QString &secon
 
 void EditorVerwalter::editorRemoved(const QString &editPath, uint id, Editor *removed)
 {
-    m_shownEditors.remove(id);
-    int layout = 0;
-    for (auto it = m_editorsOfLayout.constBegin(); it != m_editorsOfLayout.constEnd(); ++it) {
-        if (it.value() == id) {
-            layout = it.key();
-            break;
-        }
-    }
-    m_editorsOfLayout.remove(layout, id);
-    m_syntaxTree->editorRemoved(id);
-    m_extraWindows->forgetEditor(id);
     // By the editor, not by its path: a save under another name changes the path it reports.
     QString registeredPath = editPath;
     for (auto it = m_editorsByPath.begin(); it != m_editorsByPath.end();) {
@@ -278,15 +267,34 @@ void EditorVerwalter::editorRemoved(const QString &editPath, uint id, Editor *re
         }
     }
     updateViewCounts(registeredPath, removed ? removed->getFilePath(false) : QString(), -1);
-    if (id == m_activeEditorId && !m_editorsByPath.isEmpty()) {
-        m_activeEditorId = m_editorsByPath.constBegin().value()->widgetId();
-        m_extraWindows->setActiveEditorId(m_activeEditorId);
-    }
+    // A dialog refused for a number already open goes with its editor; what is kept under that
+    // number belongs to the editor still open.
+    if (!editorOfNumber(id))
+        forgetEditorNumber(id);
     emit updateMethodWindow(m_activeEditorId, false);
     // The next editor starts from a clean state; the removed editor's tasks stay queued.
     if (m_editorsByPath.isEmpty()) {
         m_serverSymbols->clear();
         m_syntaxTree->reset();
+    }
+}
+
+void EditorVerwalter::forgetEditorNumber(uint id)
+{
+    m_shownEditors.remove(id);
+    int layout = 0;
+    for (auto it = m_editorsOfLayout.constBegin(); it != m_editorsOfLayout.constEnd(); ++it) {
+        if (it.value() == id) {
+            layout = it.key();
+            break;
+        }
+    }
+    m_editorsOfLayout.remove(layout, id);
+    m_syntaxTree->editorRemoved(id);
+    m_extraWindows->forgetEditor(id);
+    if (id == m_activeEditorId && !m_editorsByPath.isEmpty()) {
+        m_activeEditorId = m_editorsByPath.constBegin().value()->widgetId();
+        m_extraWindows->setActiveEditorId(m_activeEditorId);
     }
 }
 

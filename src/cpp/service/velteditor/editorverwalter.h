@@ -112,6 +112,7 @@ private:
     bool takeSymbols(ZWQobject *package);
     void includeArrived(const QString &name);
     Editor *editorOfNumber(uint number) const;
+    void forgetEditorNumber(uint id);
     void updateViewCounts(const QString &path, const QString &secondPath, int count);
     void writeRequestFailure(const QString &localPath);
     bcallTyp editorEvent(uint number, quint8 source, quint8 kind) const;
