@@ -108,7 +108,6 @@ private slots:
     void programFonts();
     void programWithoutModel();
     void reportsKeptUntilNotifier();
-    void deferredReportsMatchImmediateOnes();
     void fontCheckOfEverySize();
     void metricsWarningAtInstallation_data();
     void metricsWarningAtInstallation();
@@ -435,52 +434,6 @@ void TstFontModel::reportsKeptUntilNotifier()
     QCOMPARE(spy->count(), 6);
 }
 
-// Reports left to reportFonts (the start-up defers them past the first paint) are the ones an
-// immediate build raises, in the same order, even when a font was measured in between.
-void TstFontModel::deferredReportsMatchImmediateOnes()
-{
-    QByteArray bytes = oneFont(0, "NoSuchFamilyKrs", 3.6);
-    bytes.replace(376 + 32 * 11, 11, "DejaVu Sans");
-    put<double>(bytes, 216 + 8 * 11, 4.2);
-    bytes.replace(376 + 32 * 6, 15, "NoSuchFamilyKrs");
-    put<double>(bytes, 216 + 8 * 6, 3.0);
-    const auto reports = [](const ErrorSpy &spy) {
-        QStringList result;
-        for (const QList<QVariant> &call : spy)
-            result << call.at(0).toString() + QLatin1Char('|') + call.at(1).toString() + QLatin1Char('|')
-                    + QString::number(int(call.at(2).value<krsGlobals::MessageType>()));
-        return result;
-    };
-
-    FontModel immediate(bytes.constData(), m_fixture.context());
-    immediate.updateFonts();
-    ErrorNotifier immediateNotifier;
-    const auto immediateSpy = errorSpy(&immediateNotifier);
-    immediate.setNotifier(&immediateNotifier);
-    const QStringList expected = reports(*immediateSpy);
-    QCOMPARE(codes(*immediateSpy), (QList<int>{208, 209, 131, 131, 208, 209}));
-
-    FontModel deferred(bytes.constData(), m_fixture.context());
-    deferred.setReportsDeferred(true);
-    deferred.updateFonts();
-    ErrorNotifier notifier;
-    const auto spy = errorSpy(&notifier);
-    deferred.setNotifier(&notifier);
-    deferred.setFontFactor(1.0);
-    const ZWFontMetrics *measured = deferred.fontMetrics(1);
-    QVERIFY(measured);
-    QCOMPARE(spy->count(), 0);
-
-    deferred.reportFonts();
-    QCOMPARE(reports(*spy), expected);
-    // The metrics handed out before stay valid.
-    QCOMPARE(deferred.fontMetrics(1), measured);
-    // Once reported, the model reports as before.
-    deferred.updateFonts();
-    deferred.setNotifier(&notifier);
-    QCOMPARE(codes(*spy).mid(expected.size()), (QList<int>{208, 209, 131, 131, 208, 209}));
-}
-
 // Fonts of one family and weight in several sizes are checked as the toolkit resolves each of
 // them, every position with its own report.
 void TstFontModel::fontCheckOfEverySize()
@@ -535,11 +488,9 @@ void TstFontModel::metricsWarningAtInstallation_data()
     QTest::addColumn<int>("position");
     QTest::addColumn<double>("height");
     QTest::addColumn<double>("buttonHeight");
-    QTest::addColumn<bool>("deferred");
     // One pixel on the fixture's screen: an 'i' of no width.
-    QTest::newRow("font 6") << 5 << 0.25 << 0.0 << false;
-    QTest::newRow("font 6, after the first paint") << 5 << 0.25 << 0.0 << true;
-    QTest::newRow("button font") << 12 << 3.0 << 0.25 << false;
+    QTest::newRow("font 6") << 5 << 0.25 << 0.0;
+    QTest::newRow("button font") << 12 << 3.0 << 0.25;
 }
 
 void TstFontModel::metricsWarningAtInstallation()
@@ -547,19 +498,13 @@ void TstFontModel::metricsWarningAtInstallation()
     QFETCH(int, position);
     QFETCH(double, height);
     QFETCH(double, buttonHeight);
-    QFETCH(bool, deferred);
     FontModel model(oneFont(position, "DejaVu Sans", height).constData(), m_fixture.context());
-    model.setReportsDeferred(deferred);
     model.updateFonts();
     ErrorNotifier notifier;
     const auto spy = errorSpy(&notifier);
     model.setNotifier(&notifier);
     model.setFontFactor(1.0);
     model.setButtonFontHeight(buttonHeight);
-    if (deferred) {
-        QVERIFY(!codes(*spy).contains(204));
-        model.reportFonts();
-    }
     QCOMPARE(codes(*spy).count(204), 1);
     const QList<QVariant> warning = spy->at(codes(*spy).indexOf(204));
     QCOMPARE(warning.at(1).toString(), QStringLiteral("DejaVu Sans/1"));

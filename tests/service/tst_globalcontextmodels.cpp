@@ -410,8 +410,9 @@ void TstGlobalContextModels::installsFontsForTheStyle()
     QCOMPARE(context->getStyle()->buttonModel()->fontHeight(), 5.0);
 }
 
-// With a main window coming, the font check and the logged font metrics wait for its first
-// paint; then they are done and raised as at once, and later work runs at once.
+// With a main window coming, the work its first paint does not need waits for that paint, and
+// later work runs at once; the logged font metrics are not part of it: they are written while the
+// fonts are installed.
 void TstGlobalContextModels::startWorkWaitsForTheFirstPaint()
 {
     const QString metricsLine = QStringLiteral("index = 0 (");
@@ -429,11 +430,10 @@ void TstGlobalContextModels::startWorkWaitsForTheFirstPaint()
     int ran = 0;
     context->deferUntilShown([&ran] { ++ran; });
     QCOMPARE(ran, 0);
-    QVERIFY(linesContaining(fixture.logLines(), metricsLine).isEmpty());
+    QCOMPARE(linesContaining(fixture.logLines(), metricsLine).size(), expectedLines);
 
     context->processMainWindowShown();
     QCOMPARE(ran, 1);
-    QCOMPARE(linesContaining(fixture.logLines(), metricsLine).size(), expectedLines);
     QCOMPARE(context->getLogger()->tr(22, Logger::EditorTexts), immediate.context()->getLogger()->tr(22, Logger::EditorTexts));
     QVERIFY(!context->getLogger()->tr(22, Logger::EditorTexts).isEmpty());
     context->deferUntilShown([&ran] { ++ran; });

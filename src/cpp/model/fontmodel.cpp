@@ -269,8 +269,6 @@ void FontModel::updateFonts()
         QFont font = recordFont(position);
         font.setPixelSize(pixelSize);
         m_fonts.insert(position, font);
-        if (m_reportsDeferred)
-            continue;
         createMetrics(position);
         checkFont(position, font, family, true, 0);
     }
@@ -280,8 +278,7 @@ void FontModel::updateFonts()
             QFont font = QGuiApplication::font();
             font.setPixelSize(applicationFontPixelSize(m_fontFactor));
             m_fonts.insert(position, font);
-            if (!m_reportsDeferred)
-                createMetrics(position);
+            createMetrics(position);
         }
     }
     if (m_buttonFontHeight > 0.0)
@@ -297,32 +294,10 @@ bool FontModel::isMetricsReported(int position)
 void FontModel::renewMetrics()
 {
     m_metrics.clear();
-    if (m_reportsDeferred)
-        return;
     for (int position = 0; position < FontCount; ++position) {
         if (m_fonts.contains(position))
             createMetrics(position);
     }
-}
-
-void FontModel::reportFonts()
-{
-    m_reportsDeferred = false;
-    // In the order updateFonts reports in.
-    for (int position = 0; position < FontCount; ++position) {
-        const auto found = m_fonts.constFind(position);
-        if (found == m_fonts.constEnd())
-            continue;
-        // Metrics built on demand meanwhile stay: widgets may hold them.
-        if (m_metrics.count(position))
-            reportMetrics(position);
-        else
-            createMetrics(position);
-        if (!m_applicationFonts)
-            checkFont(position, *found, text(FamiliesField, position), true, 0);
-    }
-    if (m_notifier)
-        setNotifier(m_notifier);
 }
 
 void FontModel::createMetrics(int position)
@@ -548,10 +523,7 @@ void FontModel::resizeButtonFont()
     if (found == m_fonts.end())
         return;
     found->setPixelSize(std::max(pixelSizeFor(m_buttonFontHeight, m_fontFactor), 1));
-    if (m_reportsDeferred)
-        m_metrics.erase(ButtonFontPosition);
-    else
-        createMetrics(ButtonFontPosition);
+    createMetrics(ButtonFontPosition);
 }
 
 void FontModel::setApplyFactor(int appId, bool apply)

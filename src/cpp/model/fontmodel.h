@@ -47,11 +47,6 @@ public:
     int charWidth(int number, int kind, int appId = -1);
 
     void updateFonts();
-    // While deferred, updateFonts and a new font factor leave the metrics, their log reports
-    // and the font check to reportFonts, which does them, raises what they find and ends the
-    // deferral.
-    void setReportsDeferred(bool deferred) { m_reportsDeferred = deferred; }
-    void reportFonts();
     bool setFontFactor(double factor);
     double fontFactor() const { return m_fontFactor; }
     bool setButtonFontHeight(double mm);
@@ -114,7 +109,6 @@ private:
     double m_fontFactor = 1.0;
     double m_buttonFontHeight = 0.0;
     bool m_applicationFonts = false; // no font defined: the table holds application fonts
-    bool m_reportsDeferred = false;
     QHash<int, QFont> m_fonts;
     // What the toolkit made of a font, by the font with its size left out.
     QHash<QFont, Resolved> m_resolved;

@@ -163,8 +163,8 @@ public:
     void saveModel(ContextModelType type, const char *record);
     void readModelFile(const QString &file);
     void loadModels();
-    // Start-up work that the main window's first paint does not need (the font check, the
-    // rarely used text tables) waits for it once the controller asks for that; otherwise, and
+    // Start-up work that the main window's first paint does not need (the rarely used text
+    // tables, the menu's pictures) waits for it once the controller asks for that; otherwise, and
     // once the window was painted, work handed over runs at once.
     void setStartWorkDeferred(bool deferred);
     void deferUntilShown(std::function<void()> work);
@@ -376,7 +376,6 @@ private:
     IconReceiveWorker *m_iconReceiver = nullptr;
     QSettings *m_settings = nullptr;
     bool m_startWorkDeferred = false;
-    bool m_fontReportWaiting = false;
     std::vector<std::function<void()>> m_startWork;
     // Guards the design models, the program models and the icon cache pointer. Not
     // recursive: nothing that holds it calls anything that takes it.

@@ -358,21 +358,10 @@ bool GlobalContext::installModel(ContextModelType type, ZWQobject *model, bool f
             QWriteLocker locker(&m_modelLock);
             if (!copyModel(m_fontModel, model, [this](const char *bytes) { return FontModel(bytes, this); }))
                 return false;
-            // Resolving the families and measuring the logged fonts load font files the first
-            // paint may not need.
-            m_fontModel.setReportsDeferred(m_startWorkDeferred);
             m_fontModel.updateFonts();
             save(m_fontModel);
             m_fontModel.setNotifier(m_errorNotifier);
             m_fontModel.setContainer(&m_programModels);
-        }
-        if (m_startWorkDeferred && !m_fontReportWaiting) {
-            m_fontReportWaiting = true;
-            deferUntilShown([this] {
-                m_fontReportWaiting = false;
-                QWriteLocker locker(&m_modelLock);
-                m_fontModel.reportFonts();
-            });
         }
         updateFontFactor();
         emit notifyModelReceived(type, ModelInstalled, m_krsCon.fontModelName());
