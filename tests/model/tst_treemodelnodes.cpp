@@ -514,26 +514,32 @@ void TstTreeModelNodes::clearingForgetsTheNodesAskedFor()
 void TstTreeModelNodes::treeWithoutSeparatorIsRefused_data()
 {
     QTest::addColumn<quint8>("function");
-    QTest::newRow("new tree") << quint8(1);
-    QTest::newRow("tree renewed") << quint8(6);
-    QTest::newRow("tree replaced") << quint8(8);
+    QTest::addColumn<bool>("local");
+    QTest::newRow("new tree") << quint8(1) << false;
+    QTest::newRow("tree renewed") << quint8(6) << false;
+    QTest::newRow("tree replaced") << quint8(8) << false;
+    QTest::newRow("local file tree") << quint8(1) << true;
 }
 
-// Without a separator no path can be split into nodes: the tree record is refused with the text
-// that says so, and a local file tree is not set up from it.
+// Without a separator no path can be split into nodes: the tree record is answered with the text
+// that says so, and is applied all the same.
 void TstTreeModelNodes::treeWithoutSeparatorIsRefused()
 {
     QFETCH(quint8, function);
+    QFETCH(bool, local);
     ContextFixture fixture;
     TreeModel model(NodesTree, 1, fixture.context(), nullptr);
     QByteArray tree = serverTree(0, function);
     tree[9] = 0;
+    if (local)
+        tree[8] = char(tree.at(8) | 0x08);
     auto record = make(fixture.context(), tree);
     QVERIFY(record);
     QString error;
     QVERIFY(!model.processIncomingData(record.get(), error));
     QCOMPARE(error, fixture.context()->tr(226) + QLatin1Char(' ') + fixture.context()->trl(226));
     QVERIFY(error.contains(QStringLiteral("bcftree.tren = 0")));
+    QCOMPARE(model.isLocalTree(), local);
 }
 
 KRS_TEST_MAIN(TstTreeModelNodes)

@@ -231,11 +231,10 @@ bool TreeModel::applyTreeRecord(const ZWQobject &record, QString &error)
                     Qt::UniqueConnection);
         if (quint8(m_treeRecord.at(TreeFlags)) & TreeNodeIcons)
             m_icons = true;
-        // Without a separator no listed path could be split into nodes: no local tree then.
-        m_localTree = separator != 0 && (quint8(m_treeRecord.at(TreeFlags)) & LocalFileTree);
+        m_localTree = quint8(m_treeRecord.at(TreeFlags)) & LocalFileTree;
         if (m_localTree) {
             setupLocalTree(selected);
-            return true;
+            return separator != 0;
         }
         m_pathList = pathListOf(selected);
         if (m_mode == FileMode) {

@@ -265,6 +265,8 @@ void TstListModels::iconColumnNumberPicksByLowByte_data()
     QTest::newRow("beyond 32 bits") << "4294967297" << "erstes";
     QTest::newRow("negative") << "-255" << "erstes";
     QTest::newRow("name") << "ordner" << "ordner";
+    // Leading blanks belong to the name, as it is requested from the icon cache.
+    QTest::newRow("name with leading blanks") << "3" << "  drittes";
 }
 
 void TstListModels::iconColumnNumberPicksByLowByte()
@@ -273,9 +275,10 @@ void TstListModels::iconColumnNumberPicksByLowByte()
     QFETCH(QString, icon);
 
     QByteArray definition = ListTestRecords::listDefinition(Window, {{"Bild", 'X', 12, 0, 0, 0x02}});
-    definition[14] = 2;
+    definition[14] = 3;
     std::memcpy(definition.data() + 48, "erstes", 6);
     std::memcpy(definition.data() + 48 + 32, "zweites", 7);
+    std::memcpy(definition.data() + 48 + 64, "  drittes  ", 11);
     const ZWQflist list(definition.constData());
     ZWQbcflistfktItem row(ListTestRecords::listRow(Window, 1, 3, {text}, {12}).constData());
     QString problem;

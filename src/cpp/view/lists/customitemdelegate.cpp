@@ -149,9 +149,10 @@ void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         if (s > 0)
             painter->drawPixmap(icon, opt.icon.pixmap(icon.size()));
     }
-    // The current row, the one last clicked, shows where the list has the focus and what the
-    // menu key reports. Every cell of it is framed, so the row stands out however narrow the
-    // current cell is.
+    // The current row, the one last clicked, is what the menu key reports; a click in a list
+    // whose clicks keep the marks, or a Ctrl+click that unmarks, leaves it unmarked, and unframed
+    // the key would act on a row nobody can tell. Every cell of it is framed, so the row stands
+    // out however narrow the current cell is.
     const auto *view = qobject_cast<const QAbstractItemView *>(opt.widget);
     if (view && view->hasFocus() && view->currentIndex().row() == index.row()) {
         // The design's focus colour is made for the tree's blue; on a pale cell it would vanish.

@@ -39,8 +39,7 @@ QString rowIconName(const ZWQbcflist &list, int index)
     if (index < 0 || index >= ListFields::MaxIcons)
         return QString();
     return krsGlobals::readTextFieldUtf8(list.getPackage() + ListFields::IconNames + index * ListFields::IconNameWidth,
-                                         ListFields::IconNameWidth)
-        .trimmed();
+                                         ListFields::IconNameWidth);
 }
 
 QString iconProblem(int column, qint32 ind, int index, const char *field)
