@@ -33,6 +33,7 @@ private slots:
     void linesShiftedMoveBlocksFoldsAndPositions();
     void enclosingBlock_data();
     void enclosingBlock();
+    void blocksStartingOnOneLine();
     void docCommentBlock_data();
     void docCommentBlock();
     void includesAndSourceText();
@@ -356,6 +357,25 @@ void TstSyntaxBaum::enclosingBlock()
     const auto tree = editorTree();
     const auto found = tree->findEnclosingBlock(line, column, mode, kind, matchColumn);
     QCOMPARE(found ? found->startLine() : 0, startLine);
+}
+
+// Blocks are listed as they close: of two starting on one line the inner one comes first, and a
+// look-up by start finds the first in the list whose column fits.
+void TstSyntaxBaum::blocksStartingOnOneLine()
+{
+    auto tree = editorTree();
+    ParseResult result = sampleResult();
+    result.braceBlocks = {block(5, 9, 5, 10), block(5, 1, 8, 1), block(20, 1, 21, 1)};
+    tree->takeParseResult(result, nullptr);
+    const auto first = tree->findEnclosingBlock(5, 0, 0, 1, false);
+    QVERIFY(first);
+    QCOMPARE(first->endLine(), 5);
+    const auto outer = tree->findEnclosingBlock(5, 1, 0, 1, true);
+    QVERIFY(outer);
+    QCOMPARE(outer->endLine(), 8);
+    QVERIFY(!tree->findEnclosingBlock(5, 4, 0, 1, true));
+    QVERIFY(!tree->findEnclosingBlock(6, 0, 0, 1, false));
+    QCOMPARE(tree->findEnclosingBlock(20, 0, 0, 1, false)->endLine(), 21);
 }
 
 void TstSyntaxBaum::docCommentBlock_data()

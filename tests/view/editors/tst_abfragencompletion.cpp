@@ -570,6 +570,9 @@ void TstAbfragenCompletion::unfinishedStatementKeepsItsFunctionsScope_data()
     QTest::newRow("no semicolon, in the second function") << 13 << "ersteA = menge\n" << second << QStringList{"nummer"} << 0;
     QTest::newRow("the other function's statement left open") << 6 << "ersteA = nummer" << second << QStringList{"nummer"} << 13;
     QTest::newRow("the other function's call left open") << 13 << "zweiteB(" << first << QStringList{"menge"} << 6;
+    // The line typed above moves the second function down by one: its body is line 14 now.
+    QTest::newRow("the other function moved down") << 6 << "ersteA = nummer\n" << second << QStringList{"nummer"}
+                                                   << 14;
     // Between the functions the line stays outside them: at a statement's start only the
     // reserved words.
     QTest::newRow("between the functions") << 6 << "ersteA = nummer" << QStringList{"return", "if"}

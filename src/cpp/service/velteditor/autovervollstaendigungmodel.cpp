@@ -67,12 +67,12 @@ bool isPseudoFunction(const QString &name)
     return name == QLatin1String("global") || name == QLatin1String("header");
 }
 
-// A remembered function still stands where it was: its head line still names it.
-bool stillStands(const QTextCursor &head, const QString &name)
+// A function still stands where it was: its head line still names it.
+bool headNames(const QTextBlock &head, const QString &name)
 {
-    if (head.isNull())
+    if (!head.isValid())
         return false;
-    const QString text = head.block().text().trimmed();
+    const QString text = head.text().trimmed();
     return text.startsWith(name) && text.midRef(name.size()).trimmed().startsWith(QLatin1Char('('));
 }
 
@@ -177,11 +177,11 @@ void AutovervollstaendigungModel::fillProposals(GlobalSyntaxBaum *project, Synta
     const QSet<QString> treeFunctions = include || m_functions.empty() ? QSet<QString>() : functionsOf(tree, filePath);
     const RememberedFunction *lost = nullptr;
     if (!include && !m_functions.empty() && (!placed || isPseudoFunction(where.functionName)))
-        lost = lostFunctionAt(line, cursor.position(), tree, treeFunctions);
+        lost = lostFunctionAt(line, cursor.positionInBlock(), tree, treeFunctions);
     if (lost != nullptr) {
         where.className = lost->className;
         where.functionName = lost->method.name();
-        where.functionLine = lost->head.blockNumber() + 1;
+        where.functionLine = lost->head;
     } else if (!placed) {
         return;
     }
@@ -238,6 +238,9 @@ void AutovervollstaendigungModel::rememberFunctions(const SyntaxBaum *tree, QTex
 {
     if (tree == nullptr || document == nullptr)
         return;
+    if (document != m_functionsDocument)
+        m_functions.clear();
+    m_functionsDocument = document;
     std::vector<RememberedFunction> functions;
     QSet<QString> seen;
     const SyntaxBaum::TableMap tables = tree->getSymbolTables();
@@ -248,38 +251,53 @@ void AutovervollstaendigungModel::rememberFunctions(const SyntaxBaum *tree, QTex
             const QString own = method.fileName().isEmpty() ? table->fileName : method.fileName();
             if (method.line() < 1 || isPseudoFunction(method.name()) || (!filePath.isEmpty() && own != filePath))
                 continue;
-            const QTextBlock head = document->findBlockByNumber(method.line() - 1);
-            if (!head.isValid() || !stillStands(QTextCursor(head), method.name()))
+            if (!headNames(document->findBlockByNumber(method.line() - 1), method.name()))
                 continue;
             seen.insert(functionKey(table->className, method.name()));
-            functions.push_back({table->className, method, QTextCursor(head)});
+            functions.push_back({table->className, method, method.line()});
         }
     }
     // The functions the parse has not seen stay while their heads do.
     for (RememberedFunction &old : m_functions) {
-        if (!seen.contains(functionKey(old.className, old.method.name())) && stillStands(old.head, old.method.name()))
+        if (!seen.contains(functionKey(old.className, old.method.name())) && stillStands(old))
             functions.push_back(std::move(old));
     }
     m_functions.swap(functions);
 }
 
+void AutovervollstaendigungModel::shiftLines(int firstLine, int delta)
+{
+    if (delta == 0)
+        return;
+    for (RememberedFunction &function : m_functions) {
+        if (function.head >= firstLine)
+            function.head = std::max(firstLine - 1, function.head + delta);
+    }
+}
+
+bool AutovervollstaendigungModel::stillStands(const RememberedFunction &function) const
+{
+    return m_functionsDocument
+           && headNames(m_functionsDocument->findBlockByNumber(function.head - 1), function.method.name());
+}
+
 const AutovervollstaendigungModel::RememberedFunction *
-AutovervollstaendigungModel::lostFunctionAt(int line, int position, const SyntaxBaum *tree,
+AutovervollstaendigungModel::lostFunctionAt(int line, int column, const SyntaxBaum *tree,
                                             const QSet<QString> &treeFunctions) const
 {
     std::vector<const RememberedFunction *> before;
     for (const RememberedFunction &function : m_functions) {
-        if (function.head.position() < position)
+        if (function.head < line || (function.head == line && column > 0))
             before.push_back(&function);
     }
     // Nearest head first: the first whose body holds the line is the innermost.
-    std::sort(before.begin(), before.end(), [](const RememberedFunction *a, const RememberedFunction *b) {
-        return a->head.position() > b->head.position();
+    std::stable_sort(before.begin(), before.end(), [](const RememberedFunction *a, const RememberedFunction *b) {
+        return a->head > b->head;
     });
     for (const RememberedFunction *function : before) {
-        if (!stillStands(function->head, function->method.name()))
+        if (!stillStands(*function))
             continue;
-        const int head = function->head.blockNumber() + 1;
+        const int head = function->head;
         // The body opens on the line after the head, or on the head's own line.
         QSharedPointer<AbfragenBlock> body = tree->findEnclosingBlock(head + 1, 0, 0, 1, false);
         if (!body)
@@ -310,7 +328,7 @@ void AutovervollstaendigungModel::addLostFunctions(const QString &className, con
     for (const RememberedFunction &function : m_functions) {
         if (function.className != className
             || treeFunctions.contains(functionKey(function.className, function.method.name()))
-            || !stillStands(function.head, function.method.name()))
+            || !stillStands(function))
             continue;
         functions->appendUnique({function.method.name() + function.method.parameterText(),
                                  function.method.description()});

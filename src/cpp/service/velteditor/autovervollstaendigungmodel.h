@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QHash>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QTextCursor>
@@ -70,6 +71,9 @@ public:
     // follows the edits. A parse that lost functions (a statement being written) leaves the lost
     // ones as they were, so that a line inside them is still placed in its function.
     void rememberFunctions(const SyntaxBaum *tree, QTextDocument *document, const QString &filePath);
+    // Lines inserted (delta > 0) or removed before firstLine's text move the remembered heads from
+    // firstLine on; the heads of removed lines fall onto the line before them.
+    void shiftLines(int firstLine, int delta);
     // The proposals held in the lists, category rows not counted.
     int proposalCount() const;
     // Whether a row (of this proxy) names a kind rather than proposing a text.
@@ -114,18 +118,22 @@ public:
     qint64 rowsExamined() const { return m_rowsExamined; }
 
 private:
-    // A function with a cursor at the start of its head line, which the document moves with
-    // the edits.
+    // A function with its head line, which shiftLines moves with the edits. (A cursor per
+    // function would be moved by the document itself, but every key of a person typing would
+    // then move and announce thousands of them.)
     struct RememberedFunction
     {
         QString className;
         VeltMethodProxy method;
-        QTextCursor head;
+        int head;
     };
 
+    // Whether the remembered function's head line still names it.
+    bool stillStands(const RememberedFunction &function) const;
     // The innermost remembered function whose body (the tree's braces are whole even when its
-    // parse is not) holds the line, when the tree has lost it; null otherwise.
-    const RememberedFunction *lostFunctionAt(int line, int position, const SyntaxBaum *tree,
+    // parse is not) holds the line, when the tree has lost it; null otherwise. A function whose
+    // head is the line counts when column (from 0) is past the line's start.
+    const RememberedFunction *lostFunctionAt(int line, int column, const SyntaxBaum *tree,
                                              const QSet<QString> &treeFunctions) const;
     // The remembered functions the tree has lost, as the tree would offer them, and the
     // parameters and variables of the lost function the line lies in.
@@ -198,5 +206,7 @@ private:
     // position in the field list -> position in m_typeDefinitions
     QHash<int, int> m_typeDefinitionOfField;
     std::vector<RememberedFunction> m_functions;
+    // The document whose lines the remembered heads are.
+    QPointer<QTextDocument> m_functionsDocument;
     qint64 m_rowsExamined = 0;
 };

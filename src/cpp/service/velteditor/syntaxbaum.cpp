@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <QTextStream>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -284,6 +285,18 @@ QSharedPointer<AbfragenBlock> SyntaxBaum::searchBlock(int line, int column, int 
     const ParseResult::BlockList *blocks = blocksOfKind(kind);
     if (blocks == nullptr)
         return {};
+    const std::vector<std::pair<int, int>> *starts =
+        kind == 1 ? &m_braceStarts : kind == 4 ? &m_commentStarts : nullptr;
+    if (mode == 0 && starts != nullptr) {
+        // The first in the list's order of those starting on the line, as the walk below finds it.
+        for (auto it = std::lower_bound(starts->cbegin(), starts->cend(), std::make_pair(line, 0));
+             it != starts->cend() && it->first == line; ++it) {
+            const auto &block = blocks->at(it->second);
+            if (!matchColumn || block->startColumn() == column)
+                return block;
+        }
+        return {};
+    }
     for (const auto &block : *blocks) {
         if (mode == 0) {
             if (block->startLine() == line && (!matchColumn || block->startColumn() == column))
@@ -419,6 +432,15 @@ void SyntaxBaum::rebuildBlockIndex()
     const QSet<int> folded(wasFolded.cbegin(), wasFolded.cend());
     m_blocksByStart.clear();
     m_foldedBlocks.clear();
+    const auto indexStarts = [](const ParseResult::BlockList &blocks, std::vector<std::pair<int, int>> *starts) {
+        starts->clear();
+        starts->reserve(size_t(blocks.size()));
+        for (int i = 0; i < blocks.size(); ++i)
+            starts->emplace_back(blocks.at(i)->startLine(), i);
+        std::sort(starts->begin(), starts->end());
+    };
+    indexStarts(m_result.braceBlocks, &m_braceStarts);
+    indexStarts(m_result.commentBlocks, &m_commentStarts);
     for (const auto *blocks : {&m_result.braceBlocks, &m_result.commentBlocks}) {
         for (const auto &block : *blocks) {
             const int key = block->startLine();
@@ -501,10 +523,8 @@ bool SyntaxBaum::findMethodAtLine(int line, int *methodLine, int *bodyEndLine, i
         if (classBody && classBody->endLine() <= line)
             continue;
         const auto &methods = (*table)->methods;
-        for (auto method = methods.constEnd(); method != methods.constBegin();) {
+        for (auto method = methods.upperBound(line); method != methods.constBegin();) {
             --method;
-            if (method.key() > line)
-                continue;
             const auto body = bodyBlock(method.key());
             if (body && body->endLine() <= line)
                 continue;
@@ -543,10 +563,8 @@ bool SyntaxBaum::findFunctionAtLine(int line, Where &where, bool exactLine) cons
             }
             continue;
         }
-        for (auto method = methods.constEnd(); method != methods.constBegin();) {
+        for (auto method = methods.upperBound(line); method != methods.constBegin();) {
             --method;
-            if (method.key() > line)
-                continue;
             if (!matchesFile(where.file, method->fileName(), (*table)->fileName))
                 continue;
             const auto body = bodyBlock(method.key());

@@ -16,6 +16,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 
 class DocumentMirror;
@@ -270,6 +272,11 @@ private:
     QMap<int, QString> m_includes;
     ParseResult m_result;
     QHash<int, QSharedPointer<AbfragenBlock>> m_blocksByStart;
+    // The brace and the comment blocks as (start line, place in their list), in that order: a
+    // head's body is asked for at each move of the cursor, and a long source has its blocks by
+    // the ten thousand.
+    std::vector<std::pair<int, int>> m_braceStarts;
+    std::vector<std::pair<int, int>> m_commentStarts;
     QHash<int, QSharedPointer<AbfragenBlock>> m_foldedBlocks;
     QList<int> m_pendingFoldLines;
     QPointer<const QObject> m_lineFollower; // not owned

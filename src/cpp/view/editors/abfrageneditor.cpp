@@ -415,6 +415,7 @@ void AbfragenEditor::followLineChanges(int position, int removed, int added)
     // keep to their blocks when fillers come and go.
     if (m_syntaxBaum && m_syntaxBaum->followsLinesFor(this))
         m_syntaxBaum->shiftLines(firstLine, delta);
+    m_completionModel->shiftLines(firstLine, delta);
     // The marks take the lines of the text without fillers while these change.
     if (lineMarksHeld())
         return;
