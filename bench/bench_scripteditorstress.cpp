@@ -82,6 +82,16 @@ QString nestedLine(int depth)
            + QStringLiteral("} ").repeated(depth) + QStringLiteral("\n}\n");
 }
 
+// Functions of four lines each, outside classes.
+QString shortFunctions(int lines)
+{
+    QStringList made;
+    for (int f = 0; made.size() < lines; ++f)
+        made << QStringLiteral("f%1(a)").arg(f) << QStringLiteral("{") << QStringLiteral("    return a;")
+             << QStringLiteral("}");
+    return made.mid(0, lines).join(QLatin1Char('\n'));
+}
+
 QString nestedBlocks(int depth)
 {
     return QStringLiteral("f()\n{\n") + QStringLiteral("if (a) {\n").repeated(depth)
@@ -239,11 +249,11 @@ void printLine(const char *what, int count, const Gaps &ours, const Gaps &plain)
 
 // The longest gap from the parse service's report of the parse's end until the editor has taken
 // it and a second has passed.
-double runOursParseEnd(ContextFixture &fixture, int lines)
+double runOursParseEnd(ContextFixture &fixture, const QString &text)
 {
     GapMonitor monitor;
     monitor.start(CountingHeap::inUse());
-    OpenEditor open = openEditor(fixture, VeltBenchSource::source(lines));
+    OpenEditor open = openEditor(fixture, text);
     size_t mark = 0;
     bool ended = false;
     QObject::connect(open.manager->syntaxTree().data(),
@@ -253,7 +263,7 @@ double runOursParseEnd(ContextFixture &fixture, int lines)
                          ended = true;
                      });
     if (!runUntil([&] { return ended && open.settled(); }, settleLimitMs()))
-        std::fprintf(stderr, "ours, %d lines: the parse did not end\n", lines);
+        std::fprintf(stderr, "ours: the parse did not end\n");
     QTest::qWait(1000);
     monitor.stop();
     const double longest = monitor.longestSince(mark);
@@ -344,11 +354,13 @@ int main(int argc, char **argv)
         printLine("nesting", depth, ours, plain);
     }
     for (int lines : counts("KRS_BENCH_STRESS_LINES", {100000})) {
-        const double ours = runOursParseEnd(fixture, lines);
-        const double idle = runIdle(2000);
-        std::printf("parse end %6d lines  ours: longest %7.1f ms | baseline idle: longest %6.1f ms | ratio x%.2f\n",
-                    lines, ours, idle, idle > 0 ? ours / idle : 0.0);
-        std::fflush(stdout);
+        for (const bool functions : {false, true}) {
+            const double ours = runOursParseEnd(fixture, functions ? shortFunctions(lines) : VeltBenchSource::source(lines));
+            const double idle = runIdle(2000);
+            std::printf("parse end %6d lines%s  ours: longest %7.1f ms | baseline idle: longest %6.1f ms | ratio x%.2f\n",
+                        lines, functions ? " of short functions" : "", ours, idle, idle > 0 ? ours / idle : 0.0);
+            std::fflush(stdout);
+        }
     }
     for (int depth : counts("KRS_BENCH_STRESS_DEPTH", {2500})) {
         const QString nested = nestedBlocks(depth);
