@@ -303,6 +303,11 @@ void TstGFeld::refusedInputShowsItsMessageAndSendsNothing_data()
                                          << "trl:241:0";
     QTest::newRow("above the maximum") << QByteArray("G10.2") << int(GFeld::CheckMaximum) << 0
                                        << "150" << "limits";
+    // Digits fewer than the field has are the number typed, not that number times ten per digit.
+    QTest::newRow("digits above the maximum") << QByteArray("95") << int(GFeld::CheckMaximum) << 0 << "150"
+                                              << "limits";
+    QTest::newRow("fewer digits than the field, within the limits")
+        << QByteArray("95") << int(GFeld::CheckMinimum | GFeld::CheckMaximum) << 0 << "8" << "";
     QTest::newRow("e-mail without a dot after @") << QByteArray("X40") << 0 << int(GFeld::EMail)
                                                   << "max@beispiel" << "trl:356:0";
     QTest::newRow("e-mail with a one-letter domain") << QByteArray("X40") << 0 << int(GFeld::EMail)
