@@ -227,8 +227,7 @@ void TstDataTransferWorker::download_data()
     QTest::newRow("one full chunk") << Chunk << 1;
     QTest::newRow("one byte more") << Chunk + 1 << 2;
     QTest::newRow("seven chunks and a byte") << 7 * Chunk + 1 << 8;
-    QTest::newRow("as many chunks as one write takes")
-        << DataTransferWorker::ChunksPerWrite * Chunk << DataTransferWorker::ChunksPerWrite;
+    QTest::newRow("four full chunks") << 4 * Chunk << 4;
     QTest::newRow("nine chunks and 13 bytes") << 9 * Chunk + 13 << 10;
 }
 
@@ -668,7 +667,8 @@ void TstDataTransferWorker::endWithinABatchKeepsWhatArrived_data()
 }
 
 // Chunks handed over in one batch, with no turn of the event loop between them, and then the
-// transfer ends unfinished: every byte that arrived is in the part file for a resume.
+// transfer ends unfinished: every byte that arrived is in the part file for a resume, each chunk
+// from the moment it was handled.
 void TstDataTransferWorker::endWithinABatchKeepsWhatArrived()
 {
     QFETCH(bool, cancel);
@@ -681,9 +681,10 @@ void TstDataTransferWorker::endWithinABatchKeepsWhatArrived()
     f.worker.addTransferTask(f.task(krsGlobals::Download, "halb.bin"));
     QTRY_COMPARE(started.count(), 2);
 
-    // Less than one write's worth.
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         f.link.deliver(FileTransferPeer::chunk(TransferNumber, bytes.mid(i * Chunk, Chunk), false));
+        QCOMPARE(readFile(f.local("halb.bin.part")), bytes.left((i + 1) * Chunk));
+    }
     f.link.deliver(FileTransferPeer::chunk(TransferNumber, bytes.mid(2 * Chunk, 7), false));
     if (cancel) {
         f.worker.cancelTransfer(true);

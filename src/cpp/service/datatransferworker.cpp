@@ -119,11 +119,8 @@ bool isRecord(ZWQobject *package, char group, quint8 number)
 DataTransferWorker::DataTransferWorker(int number, bool stopOnFailure, QObject *parent,
                                        GlobalContext *context)
     : DataTransferWorkerBase(parent), m_number(number), m_stopOnFailure(stopOnFailure),
-      m_context(context), m_blockTimer(new QTimer(this)) // child: moves with the worker into its thread
+      m_context(context)
 {
-    m_blockTimer->setSingleShot(true);
-    m_blockTimer->setInterval(0);
-    connect(m_blockTimer, &QTimer::timeout, this, &DataTransferWorker::writeBlockWhenIdle);
     static const bool registered = [] {
         qRegisterMetaType<TransferTask>();
         return true;
@@ -467,7 +464,7 @@ bool DataTransferWorker::exceedsSizeLimit(qint64 size)
 {
     if (m_current.sizeLimit < 0 || size <= m_current.sizeLimit)
         return false;
-    closeFile(false);
+    closeFile();
     QFile::remove(partFileName());
     failTask(workerText() + QStringLiteral(" Die Datei ") + m_current.serverPath + QStringLiteral(" ist mit ")
              + QString::number(size) + QStringLiteral(" Bytes größer als die erlaubten ")
@@ -524,8 +521,6 @@ void DataTransferWorker::startDownload(qint64 offset, qint64 serverSize)
     m_receiving = true;
     m_downloadTotal = serverSize;
     m_received = offset;
-    m_block.clear();
-    m_block.reserve(size_t(ChunksPerWrite) * ChunkData);
     armAnswerTimer();
     emit transferStarted(krsGlobals::Download, quint32(serverSize), 0);
     emit sendMessage(workerText() + QStringLiteral(" schreibe Datei nach ") + partName,
@@ -584,41 +579,15 @@ void DataTransferWorker::processChunk(ZWQobject *chunk)
 
 bool DataTransferWorker::storeChunk(const char *data, int length)
 {
-    if (!m_file.isOpen())
+    // Each chunk reaches the part file as it arrives: what a resume finds there is all that came.
+    if (!m_file.isOpen() || m_file.write(data, length) != length)
         return false;
-    // One write per few chunks of a batch: a system call per chunk costs more than copying
-    // the chunk. What a batch leaves in the block is written once the batch is handled.
-    m_block.insert(m_block.end(), data, data + length);
     m_received += length;
-    if (m_block.size() + ChunkData > size_t(ChunksPerWrite) * ChunkData)
-        return writeBlock();
-    if (!m_blockTimer->isActive())
-        m_blockTimer->start();
     return true;
 }
 
-void DataTransferWorker::writeBlockWhenIdle()
+void DataTransferWorker::closeFile()
 {
-    if (!writeBlock() && m_receiving)
-        failTask(QStringLiteral("Can't write to ") + m_file.fileName() + QStringLiteral(". Transfer failed."),
-                 m_file.error());
-}
-
-bool DataTransferWorker::writeBlock()
-{
-    if (m_block.empty())
-        return true;
-    const qint64 size = qint64(m_block.size());
-    const bool written = m_file.isOpen() && m_file.write(m_block.data(), size) == size;
-    m_block.clear();
-    return written;
-}
-
-void DataTransferWorker::closeFile(bool keepData)
-{
-    if (keepData)
-        writeBlock();
-    m_block.clear();
     m_file.close();
 }
 
@@ -629,11 +598,6 @@ void DataTransferWorker::finishDownload()
     emit sendMessage(workerText() + QStringLiteral(" File transfer ready rename file: ") + partName
                          + QStringLiteral(" to ") + localPath + QLatin1Char('.'),
                      krsGlobals::Debug);
-    if (!writeBlock()) {
-        failTask(QStringLiteral("Can't write to ") + partName + QStringLiteral(". Transfer failed."),
-                 m_file.error());
-        return;
-    }
     m_file.close();
     // rename() replaces the old file in one step: it exists until the new one takes its place,
     // and survives when the rename fails.
@@ -914,7 +878,7 @@ void DataTransferWorker::abortTransfer(bool keepData)
         m_answerTimer->stop();
     setWorkingState(Canceled);
     const bool download = m_current.direction == krsGlobals::Download && !m_current.localPath.isEmpty();
-    closeFile(keepData);
+    closeFile();
     if (download && !keepData)
         QFile::remove(partFileName());
     emit transferCanceled();

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QWeakPointer>
 
-#include <vector>
 
 class GlobalContext;
 class QTimer;
@@ -30,8 +29,6 @@ public:
     // Upload groups handed to the connection and not yet sent; the worker waits for the
     // connection beyond this, so an upload never holds more than a few groups in memory.
     static constexpr int GroupsInFlight = 8;
-    // Download chunks collected before they go to the part file in one write.
-    static constexpr int ChunksPerWrite = 4;
     // How long the transfers of the server's orders and of the editors wait for the server, as
     // long as a login waits for its answer: a silent server costs the transfer, not the queue.
     static constexpr int ServerTimeoutMs = 7000;
@@ -97,15 +94,10 @@ private:
     void resumeParkedOrNext();
     void startDownload(qint64 offset, qint64 serverSize);
     void processChunk(ZWQobject *chunk);
-    // Download data into the part file through the write block; false when the file is not
-    // open or a write fails.
+    // Appends download data to the part file; false when the file is not open or the write
+    // fails.
     bool storeChunk(const char *data, int length);
-    bool writeBlock();
-    // The write block reaches the part file at the latest when the worker's thread is idle.
-    void writeBlockWhenIdle();
-    // Closes the local file; the download data still in the write block reaches the part file
-    // first unless it is to be discarded.
-    void closeFile(bool keepData = true);
+    void closeFile();
     void finishDownload();
     // Fails the task and drops its part file when size passes the task's bound.
     bool exceedsSizeLimit(qint64 size);
@@ -128,10 +120,8 @@ private:
     qint64 m_bytesTotal = 0;
     // The size the server announced for the current download; data beyond it is refused.
     qint64 m_downloadTotal = 0;
-    // Download data not yet written, and where the part file ends once it is.
-    std::vector<char> m_block;
+    // Where the part file ends.
     qint64 m_received = 0;
-    QTimer *m_blockTimer; // child
     TransferTask m_current;
     // Data records are taken only between a fresh s/10 of the current task and its end: chunks
     // of a cancelled or finished transfer with the same number never land in another one.
