@@ -896,7 +896,9 @@ void TstAbfragenCompletion::popupHeightCountsProposalsAndItsMargin()
     const int rows = std::min(grouped ? model->proposalCount() : model->rowCount(), 15);
     const int extent = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
     QCOMPARE(view->height(), 3 * extent + model->getRowHeight() * rows + 2);
-    QVERIFY(view->width() >= model->columnWidth(0) + model->columnWidth(1) + 3 * extent);
+    // As wide as the model's columns and the same margin; a description beyond it is scrolled to.
+    QCOMPARE(view->width(), model->columnWidth(0) + model->columnWidth(1) + 3 * extent);
+    QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     // The descriptions start right after the names, however wide the popup is.
     QCOMPARE(view->columnWidth(0), static_cast<QAbstractItemView *>(view)->sizeHintForColumn(0));
 }

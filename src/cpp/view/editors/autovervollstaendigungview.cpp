@@ -14,14 +14,10 @@ AutovervollstaendigungView::AutovervollstaendigungView(GlobalContext *context, Q
     hide();
     header()->hide();
     header()->setStretchLastSection(true);
-    // Column widths are measured on the rows in sight (at most 15), not on a thousand.
-    header()->setResizeContentsPrecision(0);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // A description wider than the popup may be is cut with an ellipsis, not scrolled to.
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // All rows share one height: a long list is laid out without asking each row.
     setUniformRowHeights(true);
     setExpandsOnDoubleClick(true);
@@ -77,11 +73,6 @@ void AutovervollstaendigungView::fitToContents()
         setRootIsDecorated(!flat);
         rowHeight = completion->getRowHeight();
     }
-    // The model counts characters at the font's average width; the rows as painted may need
-    // more (the view measures those around the visible ones), and a cut text is no proposal.
-    const int decoration = rootIsDecorated() ? indentation() : 0;
-    w0 = std::max(w0, sizeHintForColumn(0) - decoration);
-    w1 = std::max(w1, sizeHintForColumn(1));
     if (rowHeight <= 0)
         rowHeight = fontMetrics().height();
     if (m_delegate->rowHeight() != rowHeight) {
@@ -93,11 +84,7 @@ void AutovervollstaendigungView::fitToContents()
     setColumnWidth(0, w0 + 2 * indentation());
     if (w0 + columnWidth(1) < wmin)
         setColumnWidth(1, wmin - w0);
-    // Never narrower than the columns, their indentation and a scroll bar: a cut text is no
-    // proposal.
-    const int scrollBar = items->rowCount() > rows ? extent : 0;
-    const int columns = columnWidth(0) + std::max(w1, wmin - w0) + 2 * frameWidth() + scrollBar;
-    resize(std::max(w0 + w1 + 3 * extent, columns), 3 * extent + rowHeight * rows + 2);
+    resize(w0 + w1 + 3 * extent, 3 * extent + rowHeight * rows + 2);
     // The names take what they need; the descriptions start right after them.
     resizeColumnToContents(0);
 }
