@@ -121,7 +121,7 @@ private slots:
     void overlongLineIsKeptAsItCame();
     void textArrivesChunkByChunk_data();
     void textArrivesChunkByChunk();
-    void theWidestLineTypedAtMeasuresNoOtherLine();
+    void theSidewaysScrollBarFollowsTheWidestLine();
     void aNewWidthLaysOutNoLineAgain_data();
     void aNewWidthLaysOutNoLineAgain();
     void aTextArrivingLaysOutOnlyTheLinesInView();
@@ -980,10 +980,10 @@ void TstTextEditor::textArrivesChunkByChunk()
     copy.remove();
 }
 
-// A letter typed and taken back at the end of the widest line of a long text lays out that line
-// alone: the layout keeps the width it has seen instead of measuring every other line again to
-// find the widest, which at each key took a time growing with the text.
-void TstTextEditor::theWidestLineTypedAtMeasuresNoOtherLine()
+// A letter typed at the end of the widest line of a long text widens what the view scrolls
+// sideways over, and taken back narrows it again: the scroll bar follows the widest line the
+// text now has, not the widest it ever had.
+void TstTextEditor::theSidewaysScrollBarFollowsTheWidestLine()
 {
     constexpr int Lines = 20000;
     QStringList made;
@@ -992,16 +992,18 @@ void TstTextEditor::theWidestLineTypedAtMeasuresNoOtherLine()
     TextEditor *editor = open(0, QString());
     loadInChunks(made.join(QLatin1Char('\n')).toLatin1());
     QCoreApplication::processEvents();
-    QAbstractTextDocumentLayout *layout = editor->document()->documentLayout();
+    const QScrollBar *sideways = editor->horizontalScrollBar();
     place(Lines / 2, made.at(Lines / 2 - 1).size());
-    const qreal before = layout->documentSize().width();
-    QTest::keyClick(editor, Qt::Key_X);
-    const qreal widened = layout->documentSize().width();
-    QVERIFY(widened > before);
-    QTest::keyClick(editor, Qt::Key_Backspace);
+    editor->ensureCursorVisible();
     QCoreApplication::processEvents();
+    const int before = sideways->maximum();
+    QVERIFY(before > 0);
+    QTest::keyClicks(editor, QStringLiteral("xxxxxxxx"));
+    QTRY_VERIFY(sideways->maximum() > before);
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(editor, Qt::Key_Backspace);
     QCOMPARE(editor->document()->findBlockByNumber(Lines / 2 - 1).text(), made.at(Lines / 2 - 1));
-    QCOMPARE(layout->documentSize().width(), widened);
+    QTRY_COMPARE(sideways->maximum(), before);
 }
 
 void TstTextEditor::aNewWidthLaysOutNoLineAgain_data()

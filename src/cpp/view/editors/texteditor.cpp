@@ -13,7 +13,6 @@
 #include "service/transferpathguard.h"
 #include "utilitys/transferredfiles.h"
 #include "view/editors/diffcommand.h"
-#include "view/editors/editordocumentlayout.h"
 #include "view/editors/levelledlines.h"
 #include "view/editors/linenumberarea.h"
 #include "view/editors/replaceallcommand.h"
@@ -33,6 +32,7 @@
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCodec>
@@ -151,7 +151,7 @@ TextEditor::TextEditor(GlobalContext *context, int editorNumber, ZWQbcfedit *edi
     m_editType = editRecord ? editRecord->value<quint8>(EditTypeOffset) : 0;
     m_lineNumberArea = new LineNumberArea(context, this); // child
     m_document = QSharedPointer<TextDocument>::create();
-    m_document->setDocumentLayout(new EditorDocumentLayout(m_document.data())); // owned by the document
+    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document.data())); // owned by the document
     m_undoStack = QSharedPointer<UndoStack>::create();
     initEditor();
 }
@@ -168,7 +168,7 @@ TextEditor::TextEditor(GlobalContext *context, int editorNumber, ZWQbcfedit *edi
         m_documentShared = true;
     } else {
         m_document = QSharedPointer<TextDocument>::create();
-        m_document->setDocumentLayout(new EditorDocumentLayout(m_document.data())); // owned by the document
+        m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document.data())); // owned by the document
         m_undoStack = QSharedPointer<UndoStack>::create();
     }
     initEditor();
