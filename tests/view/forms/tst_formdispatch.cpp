@@ -675,8 +675,9 @@ void TstFormDispatch::clearedRootStaysTheMainLayout()
 }
 
 // 0 names the main layout and a top-level layout's parent: a layout numbered 0 under the root
-// made the root its own descendant, and deleting the window's contents walked in a circle until
-// the stack ran out.
+// made the root its own descendant, so every walk up a layout's parents went round in a circle
+// (deleting the window's contents ran the stack out; bounded by the nesting limit, a layout put
+// into it was refused as nested too deep).
 void TstFormDispatch::layoutNumberZeroIsRefused()
 {
     FrameWidget form(7, 1, m_fixture->context(), 1);
