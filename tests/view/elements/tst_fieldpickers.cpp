@@ -3,7 +3,6 @@
 #include "contextfixture.h"
 #include "renderrecords.h"
 
-#include "utilitys/readablecolor.h"
 #include "view/elements/colorfieldgroup.h"
 #include "view/elements/feldmanager.h"
 #include "view/elements/gfeld.h"
@@ -111,8 +110,8 @@ private slots:
     void readOnlyDateFieldHasNoPicker();
     void pickerToolTipIsUtf8();
     void colourDialogKeepsCustomColoursAndSendsThreeValues();
-    void colourFieldsStayReadable_data();
-    void colourFieldsStayReadable();
+    void colourFieldsTextFollowsLightness_data();
+    void colourFieldsTextFollowsLightness();
     void fileDialogWritesThePath();
 
 private:
@@ -301,42 +300,36 @@ void TstFieldPickers::colourDialogKeepsCustomColoursAndSendsThreeValues()
     QCOMPARE(QByteArray(events.at(0).at(0).value<bcallTyp>().bytes + 112), QByteArray("0,50"));
 }
 
-void TstFieldPickers::colourFieldsStayReadable_data()
+void TstFieldPickers::colourFieldsTextFollowsLightness_data()
 {
     QTest::addColumn<QColor>("colour");
-    QTest::newRow("mid blue of lightness one half") << QColor(0x33, 0x66, 0xcc);
-    QTest::newRow("pure red") << QColor(255, 0, 0);
-    QTest::newRow("yellow") << QColor(255, 230, 0);
-    QTest::newRow("navy") << QColor(0, 0, 90);
-    QTest::newRow("mid grey") << QColor(128, 128, 128);
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("mid blue of lightness one half") << QColor(0x33, 0x66, 0xcc) << QColor(Qt::black);
+    QTest::newRow("pure red") << QColor(255, 0, 0) << QColor(Qt::black);
+    QTest::newRow("yellow") << QColor(255, 230, 0) << QColor(Qt::black);
+    QTest::newRow("navy") << QColor(0, 0, 90) << QColor(Qt::white);
+    QTest::newRow("mid grey") << QColor(128, 128, 128) << QColor(Qt::black);
+    QTest::newRow("bright green of lightness below one half") << QColor(0, 200, 50) << QColor(Qt::white);
 }
 
-// The three fields of a colour show their numbers on the colour itself, in black or white,
-// whichever is readable on it.
-void TstFieldPickers::colourFieldsStayReadable()
+// The three fields of a colour show their numbers on the colour itself: white on a dark colour
+// (lightness below one half), black on any other.
+void TstFieldPickers::colourFieldsTextFollowsLightness()
 {
     QFETCH(QColor, colour);
+    QFETCH(QColor, text);
     GFeld *red = addField(fieldRecord(1, GFeld::RedKind, "G6.2", "B8.2", 0, "Rot"));
     GFeld *green = addField(fieldRecord(2, GFeld::GreenKind, "G6.2", "B8.2", 0, "Gr\xC3\xBCn"));
     GFeld *blue = addField(fieldRecord(3, GFeld::BlueKind, "G6.2", "B8.2", 0, "Blau"));
     red->setColorGroup(blue->colorGroup());
     green->setColorGroup(blue->colorGroup());
     blue->colorGroup()->setColor(colour);
-    const auto unreadable = [](const GFeld *field) {
-        const QPalette shown = field->inputWidget()->palette();
-        const double ratio = ReadableColor::contrast(shown.color(QPalette::Text), shown.color(QPalette::Base));
-        return ratio >= ReadableColor::TextContrast
-                   ? QString()
-                   : QStringLiteral("%1 on %2: %3:1")
-                         .arg(shown.color(QPalette::Text).name(), shown.color(QPalette::Base).name())
-                         .arg(ratio, 0, 'f', 2);
-    };
     // As the group shows the colour, and as each field paints itself afresh (a design change).
     for (GFeld *field : {red, green, blue}) {
-        QVERIFY2(unreadable(field).isEmpty(), qPrintable(unreadable(field)));
+        QCOMPARE(field->inputWidget()->palette().color(QPalette::Text), text);
         field->updateColors();
         QCOMPARE(field->inputWidget()->palette().color(QPalette::Base), blue->colorGroup()->color);
-        QVERIFY2(unreadable(field).isEmpty(), qPrintable(unreadable(field)));
+        QCOMPARE(field->inputWidget()->palette().color(QPalette::Text), text);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "view/elements/colorfieldgroup.h"
 
-#include "utilitys/readablecolor.h"
 #include "view/elements/gfeld.h"
 
 #include <QPalette>
@@ -94,10 +93,13 @@ void ColorFieldGroup::refresh()
     QWidget *first = red ? red->inputWidget() : nullptr;
     QPalette palette = first ? first->palette() : QPalette();
     palette.setColor(QPalette::Base, color);
-    // Black or white by contrast, not by lightness: black on a lightness of one half (#3366cc)
-    // stood at 3.9:1.
-    palette.setColor(QPalette::Text, ReadableColor::blackOrWhiteOn(color));
+    palette.setColor(QPalette::Text, textColor());
     for (GFeld *member : {red, green, blue})
         if (member && member->inputWidget())
             member->inputWidget()->setPalette(palette);
+}
+
+QColor ColorFieldGroup::textColor() const
+{
+    return color.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
 }

@@ -25,4 +25,6 @@ struct ColorFieldGroup
     void notifyOthers(quint8 kind);
     // Shows the components in the members and the colour behind them.
     void refresh();
+    // The members' text on the colour: white on a dark one (HSL lightness below one half), else black.
+    QColor textColor() const;
 };

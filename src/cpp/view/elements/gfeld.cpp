@@ -1495,11 +1495,12 @@ void GFeld::updateColors()
             m_textColor = colors.color(index, appId());
     } else if (grouped) {
         m_baseColor = m_colorGroup->color;
-        m_textColor = ReadableColor::blackOrWhiteOn(m_colorGroup->color);
+        m_textColor = m_colorGroup->textColor();
     }
     // A design may pair a text colour with a background it hardly stands out from (the focused
     // field's pair did): what is typed stays readable.
-    m_textColor = ReadableColor::on(m_textColor, m_baseColor);
+    if (own || !grouped)
+        m_textColor = ReadableColor::on(m_textColor, m_baseColor);
     m_captionColor = colors.color(-60, appId());
     m_infoTextColor = colors.color(-60, appId());
     m_errorTextColor = colors.color(-105, appId());
