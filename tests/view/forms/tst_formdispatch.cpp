@@ -960,11 +960,14 @@ void TstFormDispatch::sizeReply_data()
     QTest::addColumn<int>("layout");
     QTest::addColumn<bool>("taken");
     QTest::addColumn<QString>("reason"); // the start of the message; the text number's for a digit
+    QTest::addColumn<bool>("laidOut");
 
-    QTest::newRow("the window") << 0 << true << QString();
+    QTest::newRow("the window") << 0 << true << QString() << true;
     QTest::newRow("a layout of the form") << 2 << false
-                                          << "Die Größen des Layouts werden noch nicht richtig berechnet. bwsize.laynr = 2, wwin.evnr = 7";
-    QTest::newRow("an unknown layout") << 9 << false << "219";
+                                          << "Die Größen des Layouts werden noch nicht richtig berechnet. bwsize.laynr = 2, wwin.evnr = 7"
+                                          << true;
+    QTest::newRow("an unknown layout") << 9 << false << "219" << true;
+    QTest::newRow("the window of a form without layouts") << 0 << true << QString() << false;
 }
 
 // The server waits for the answer to its size question: it is always sent. A layout of the form
@@ -974,15 +977,23 @@ void TstFormDispatch::sizeReply()
     QFETCH(int, layout);
     QFETCH(bool, taken);
     QFETCH(QString, reason);
+    QFETCH(bool, laidOut);
 
     GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
     FrameWidget form(7, 1, context, 1);
-    QSignalSpy events(&form, &FrameWidget::sendEvent);
     QString message;
+    auto window = windowRecord(6);
+    window->setValue<double>(88, 100.0);
+    window->setValue<double>(96, 75.0);
     auto root = ::layout(1, 0);
     auto inner = ::layout(2, 1);
     auto wide = sizedRectangle(5, 2, 60.0, 30.0);
-    QVERIFY(feed(form, {root.get(), inner.get(), wide.get()}));
+    if (laidOut)
+        QVERIFY(feed(form, {root.get(), inner.get(), wide.get()}));
+    else
+        QVERIFY(feed(form, {window.get()}));
+    QSignalSpy events(&form, &FrameWidget::sendEvent);
     auto request = sizeRequest(quint8(layout));
     QCOMPARE(form.processIncomingData(request.get(), message), taken);
     if (reason.isEmpty())
@@ -1004,6 +1015,12 @@ void TstFormDispatch::sizeReply()
         QCOMPARE(read<double>(reply, 64), context->pixelToMmX(hint.width()));
         QCOMPARE(read<double>(reply, 72), context->pixelToMmY(hint.height()));
         QVERIFY(read<double>(reply, 64) != 42.5);
+    }
+    // A form not yet shown has the size its window wishes; its viewport still has the size the
+    // toolkit gives a widget before laying it out, which is no size of the form's.
+    if (!laidOut) {
+        QCOMPARE(read<double>(reply, 16), 100.0);
+        QCOMPARE(read<double>(reply, 24), 75.0);
     }
     for (int i = 80; i < 96; ++i)
         QCOMPARE(int(reply.bytes[i]), 0);
