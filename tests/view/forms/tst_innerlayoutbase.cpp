@@ -291,7 +291,7 @@ void TstInnerLayoutBase::joinedFieldFollowsTheFieldBefore()
     QCOMPARE(int(lonely->gpos()->pos), 0);
     QCOMPARE(first->fieldCount(), 1);
 
-    // The joined field's longer caption does not widen the common caption column.
+    // The joined field's longer caption counts towards the widest caption as any field's does.
     field->setText(GFeld::Description, 0, QStringLiteral("Ort"));
     joined->setText(GFeld::Description, 0, QStringLiteral("Postleitzahl des Empfängers"));
     for (GFeld *measured : {field.get(), joined.get()}) {
@@ -303,7 +303,7 @@ void TstInnerLayoutBase::joinedFieldFollowsTheFieldBefore()
     layout->addElement(field.get());
     layout->addElement(caption.get());
     layout->addElement(joined.get());
-    QCOMPARE(layout->maxCaptionWidth(false), field->captionWidth());
+    QCOMPARE(layout->maxCaptionWidth(false), joined->captionWidth());
     const bc_gpos *block = joined->gpos();
     QCOMPARE(int(block->pos), 2);
     QCOMPARE(int(block->cmd), 11);

@@ -224,9 +224,7 @@ bool InnerLayoutBase::measuresInput(const GFeld *field) const
 void InnerLayoutBase::measureField(GFeld *field)
 {
     ++m_fieldCount;
-    // A field joined to the one before it does not widen the common caption column.
-    if (!field->isJoinedField())
-        m_widestCaption = std::max(m_widestCaption, field->captionWidth());
+    m_widestCaption = std::max(m_widestCaption, field->captionWidth());
     if (measuresInput(field))
         m_widestInput = std::max(m_widestInput, field->inputWidget()->width());
 }
