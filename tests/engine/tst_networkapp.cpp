@@ -14,6 +14,7 @@
 #include "records/zwqrecords.h"
 #include "service/customsplashscreen.h"
 #include "service/issuemanager.h"
+#include "service/logger.h"
 #include "service/network/communicator.h"
 #include "service/network/servercommunicatonservice.h"
 #include "service/networkappsmanager.h"
@@ -173,6 +174,7 @@ private slots:
     void slowRecordsLetTheEventLoopTurn();
     void aLongTurnShortensTheNextStretch();
     void recordArrivingDuringARunNeedsNoWakeUp();
+    void lineLoggedWhileRoutingIsInTheFileAtOnce();
     void runHandedOverWakesWithTheListFree();
     void messageWindowLetsTheViewPaint();
     void viewSentAgainVeilsTheStack();
@@ -976,6 +978,30 @@ void TstNetworkApp::recordArrivingDuringARunNeedsNoWakeUp()
     handOver();
     QCOMPARE(wakeUps.count(), 2);
     QTRY_COMPARE(bare.issues.size(), 3);
+}
+
+// A line logged while records are routed stands in the log file before the routing goes on,
+// so a crash or a kill later in the same run cannot take it: the program record's start line is
+// there by the time its reply goes out.
+void TstNetworkApp::lineLoggedWhileRoutingIsInTheFileAtOnce()
+{
+    BareApp bare;
+    TestServer server;
+    TestServerPrograms programs(server);
+    int replies = 0;
+    bool logged = false;
+    QObject::connect(&bare.app, &NetworkApp::sendPackage, [&] {
+        ++replies;
+        logged = bare.fixture.log().contains(QStringLiteral("]: wird jetzt gestartet!"));
+    });
+    // A line before the record, as any running program has written many.
+    bare.fixture.context()->getLogger()->log(QStringLiteral("Programm DATEI wird angefordert"));
+    {
+        QMutexLocker locker(&bare.app.listenerMutex());
+        bare.app.processIncomingData(object(programs.programRecord("DATEI", false)).release());
+    }
+    QTRY_COMPARE(replies, 1);
+    QVERIFY(logged);
 }
 
 // A run of records from the dispatcher wakes the GUI thread once, and only after the list is

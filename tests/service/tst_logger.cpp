@@ -5,13 +5,11 @@
 
 #include "zwzeit.h"
 
-#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTextCodec>
-#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -127,10 +125,9 @@ private slots:
     void secretsNeverReachTheLog();
     void standardErrorIsRedirected();
     void redirectChild();
-    void heldLinesReachTheFileTogether();
-    void heldLinesAreWrittenWhenAnInnerLoopWaits();
-    void heldLinesOutliveACrash_data();
-    void heldLinesOutliveACrash();
+    void linesReachTheFileAtOnce();
+    void linesOutliveACrash_data();
+    void linesOutliveACrash();
     void crashChild();
 };
 
@@ -760,74 +757,35 @@ void TstLogger::redirectChild()
     std::fflush(stderr);
 }
 
-// Lines of every thread written while the logger is held wait until the last hold is released
-// and then stand in the file in the order they were written; a logger that ends while held
-// loses none of them.
-void TstLogger::heldLinesReachTheFileTogether()
+// Every line stands in the file as soon as it was written, whatever thread wrote it, in the
+// order written.
+void TstLogger::linesReachTheFileAtOnce()
 {
     LogSetup setup;
     Logger *logger = setup.makeLogger();
     const QString path = logger->logFilePath();
-    logger->log(QStringLiteral("before"), krsGlobals::Information);
-    logger->holdLines();
     logger->log(QStringLiteral("one"), krsGlobals::Information);
-    std::thread([logger] { logger->log(QStringLiteral("two"), krsGlobals::Warning); }).join();
-    logger->holdLines();
-    logger->log(QStringLiteral("three"), krsGlobals::Information);
-    logger->releaseLines();
     QCOMPARE(bodyLines(path).size(), 1);
-    logger->releaseLines();
-    QStringList lines = bodyLines(path);
-    QCOMPARE(lines.size(), 4);
-    const QStringList texts = {QStringLiteral("before"), QStringLiteral("one"), QStringLiteral("two"),
-                               QStringLiteral("three")};
+    std::thread([logger] { logger->log(QStringLiteral("two"), krsGlobals::Warning); }).join();
+    QCOMPARE(bodyLines(path).size(), 2);
+    logger->log(QStringLiteral("three"), krsGlobals::Information);
+    const QStringList lines = bodyLines(path);
+    const QStringList texts = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+    QCOMPARE(lines.size(), texts.size());
     for (int i = 0; i < texts.size(); ++i)
         QVERIFY2(lines.at(i).endsWith(QStringLiteral(": ") + texts.at(i)), qPrintable(lines.at(i)));
-    logger->log(QStringLiteral("after"), krsGlobals::Information);
-    QCOMPARE(bodyLines(path).size(), 5);
-
-    logger->holdLines();
-    logger->log(QStringLiteral("at the end"), krsGlobals::Information);
-    QCOMPARE(bodyLines(path).size(), 5);
     delete logger;
-    lines = bodyLines(path);
-    QCOMPARE(lines.size(), 6);
-    QVERIFY(lines.last().endsWith(QStringLiteral(": at the end")));
 }
 
-// Records routed while lines are held can open a modal window, whose event loop runs inside the
-// hold: its lines reach the file as soon as that loop waits, not when the window closes.
-void TstLogger::heldLinesAreWrittenWhenAnInnerLoopWaits()
-{
-    LogSetup setup;
-    Logger *logger = setup.makeLogger();
-    const QString path = logger->logFilePath();
-    logger->log(QStringLiteral("before"), krsGlobals::Information);
-    logger->holdLines();
-    logger->log(QStringLiteral("opening a dialog"), krsGlobals::Information);
-    QCOMPARE(bodyLines(path).size(), 1);
-    QEventLoop modal;
-    QStringList seen;
-    QTimer::singleShot(50, &modal, [&] {
-        seen = bodyLines(path);
-        modal.quit();
-    });
-    modal.exec();
-    QCOMPARE(seen.size(), 2);
-    QVERIFY2(seen.last().endsWith(QStringLiteral(": opening a dialog")), qPrintable(seen.last()));
-    logger->releaseLines();
-    QCOMPARE(bodyLines(path).size(), 2);
-}
-
-void TstLogger::heldLinesOutliveACrash_data()
+void TstLogger::linesOutliveACrash_data()
 {
     QTest::addColumn<int>("signal");
     QTest::newRow("abort") << int(SIGABRT);
     QTest::newRow("segmentation fault") << int(SIGSEGV);
 }
 
-// A process that crashes while it holds lines still leaves them in its log.
-void TstLogger::heldLinesOutliveACrash()
+// A process that crashes leaves the lines it wrote before in its log.
+void TstLogger::linesOutliveACrash()
 {
     QFETCH(int, signal);
     QTemporaryDir folder;
@@ -845,24 +803,23 @@ void TstLogger::heldLinesOutliveACrash()
     QCOMPARE(logs.size(), 1);
     const QStringList lines = bodyLines(folder.path() + QStringLiteral("/log/") + logs.first());
     QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines.at(0).endsWith(QStringLiteral(": first held line")), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(0).endsWith(QStringLiteral(": first line")), qPrintable(lines.at(0)));
     QVERIFY2(lines.at(1).endsWith(QStringLiteral(": last line before the crash")), qPrintable(lines.at(1)));
 }
 
-// Runs only as the child process of heldLinesOutliveACrash.
+// Runs only as the child process of linesOutliveACrash.
 void TstLogger::crashChild()
 {
     const QString folder = qEnvironmentVariable("KRS_TEST_CRASH_FOLDER");
     if (folder.isEmpty())
-        QSKIP("Started by heldLinesOutliveACrash only.");
+        QSKIP("Started by linesOutliveACrash only.");
     QSettings settings(folder + QStringLiteral("/krs.conf"), QSettings::IniFormat);
     settings.setValue(QStringLiteral("PATHS/BasePath"), folder);
     settings.setValue(QStringLiteral("PATHS/LogPath"), QStringLiteral("log"));
     settings.setValue(QStringLiteral("SYSTEM/LogThreshold"), 1);
     auto *logger = new Logger(&settings, LoggingWorker::KeepStandardError);
     logger->setEnabled(true);
-    logger->holdLines();
-    logger->log(QStringLiteral("first held line"), krsGlobals::Information);
+    logger->log(QStringLiteral("first line"), krsGlobals::Information);
     logger->log(QStringLiteral("last line before the crash"), krsGlobals::Information);
     std::raise(qEnvironmentVariableIntValue("KRS_TEST_CRASH_SIGNAL"));
 }

@@ -790,44 +790,6 @@ void NetworkApp::dropIncoming()
     m_incomingBytes = 0;
 }
 
-namespace {
-
-// The log lines written while records are routed reach the file together at the end of a
-// stretch: a write and flush of its own per line made a refused record cost more than
-// refusing it. The logger may go with the instance during a stretch.
-class HeldLogLines
-{
-public:
-    explicit HeldLogLines(Logger *logger)
-        : m_logger(logger)
-    {
-        hold();
-    }
-    ~HeldLogLines() { release(); }
-    HeldLogLines(const HeldLogLines &) = delete;
-    HeldLogLines &operator=(const HeldLogLines &) = delete;
-
-    void hold()
-    {
-        if (m_logger && !m_held) {
-            m_logger->holdLines();
-            m_held = true;
-        }
-    }
-    void release()
-    {
-        if (m_logger && m_held)
-            m_logger->releaseLines();
-        m_held = false;
-    }
-
-private:
-    QPointer<Logger> m_logger;
-    bool m_held = false;
-};
-
-} // namespace
-
 void NetworkApp::processPackages()
 {
     if (m_processing)
@@ -849,7 +811,6 @@ void NetworkApp::processPackages()
     QElapsedTimer clock;
     clock.start();
     qint64 sliceEnd = recordSliceMs;
-    HeldLogLines logLines(m_context ? m_context->getLogger() : nullptr);
     for (;;) {
         if (!listenerMutex().tryLock()) {
             // The connection thread holds the list for one slice of a burst: come back as soon
@@ -879,14 +840,12 @@ void NetworkApp::processPackages()
             batch[i] = nullptr;
             if (++handled >= recordsBetweenEvents || clock.elapsed() >= sliceEnd) {
                 handled = 0;
-                logLines.release();
                 const qint64 turnStart = clock.elapsed();
                 QCoreApplication::processEvents();
                 if (!self) {
                     qDeleteAll(batch);
                     return;
                 }
-                logLines.hold();
                 // What the turn took (a list telling its views of the rows routed meanwhile)
                 // counts towards the next stretch, so the window waits no longer than the slice
                 // for both; a share is kept for records, else slow turns route them one by one.
@@ -903,7 +862,6 @@ void NetworkApp::processPackages()
         }
         batch.clear();
     }
-    logLines.release();
     if (batch.capacity() <= size_t(keptBatchCapacity))
         m_spareBatch.swap(batch);
     if (dropped > 0)

@@ -101,18 +101,6 @@ QString Logger::timeStamp()
     return QString::fromLatin1(stamp);
 }
 
-void Logger::holdLines()
-{
-    if (m_worker)
-        m_worker->holdLines();
-}
-
-void Logger::releaseLines()
-{
-    if (m_worker)
-        m_worker->releaseLines();
-}
-
 void Logger::log(const QString &message, krsGlobals::MessageType type, const QString &fileName,
                  int line, krsGlobals::OpCodes opCode)
 {

@@ -59,11 +59,6 @@ public:
     static void addSecret(const QString &secret) { LoggingWorker::addSecret(secret); }
     static void removeSecret(const QString &secret) { LoggingWorker::removeSecret(secret); }
 
-    // While held, lines wait in memory and reach the file together at the last release (see
-    // LoggingWorker::holdLines).
-    void holdLines();
-    void releaseLines();
-
     // "dd.MM hh:mm:ss,nnnnnnnnn" of now, the stamp of every line.
     static QString timeStamp();
 

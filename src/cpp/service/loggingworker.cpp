@@ -3,7 +3,6 @@
 #include "service/buildinfo.h"
 #include "service/logfolder.h"
 
-#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -16,9 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,43 +95,10 @@ std::FILE *openOwnerOnlyStream(const QByteArray &name)
     return file;
 }
 
-// The workers holding lines, for the crash handler, which can take no lock.
-constexpr int HoldingSlots = 16;
-std::atomic<LoggingWorker *> holdingWorkers[HoldingSlots];
-// The worker whose file standard error is.
-std::atomic<LoggingWorker *> redirectedWorker {nullptr};
-
-const int crashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-struct sigaction previousActions[NSIG];
-
-void writeHeldLinesAndCrash(int signal, siginfo_t *info, void *)
-{
-    LoggingWorker::writeHeldLinesAtCrash();
-    // The handler before ours (the default one, a sanitizer's) takes over: a fault repeats when
-    // this handler returns, a sent signal or an abort is raised again and waits until then.
-    ::sigaction(signal, &previousActions[signal], nullptr);
-    if (signal == SIGABRT || info->si_code <= 0)
-        std::raise(signal);
-}
-
-void installCrashHandler()
-{
-    static std::once_flag installed;
-    std::call_once(installed, [] {
-        struct sigaction action {};
-        action.sa_sigaction = writeHeldLinesAndCrash;
-        action.sa_flags = SA_SIGINFO;
-        sigemptyset(&action.sa_mask);
-        for (const int signal : crashSignals)
-            ::sigaction(signal, &action, &previousActions[signal]);
-    });
-}
-
 // Every toolkit message goes to standard error, which is the log file once redirected.
 void messageToStandardError(QtMsgType type, const QMessageLogContext &context,
                             const QString &message)
 {
-    LoggingWorker::writeHeldLinesOfStandardError();
     bool flushFailed = false;
     writeLocked(stderr,
                 encodeLine(LoggingWorker::maskSecrets(qFormatLogMessage(type, context, message))),
@@ -160,17 +124,6 @@ LoggingWorker::~LoggingWorker()
 {
     if (!m_file)
         return;
-    {
-        QMutexLocker locker(&m_mutex);
-        for (std::atomic<LoggingWorker *> &slot : holdingWorkers) {
-            LoggingWorker *self = this;
-            slot.compare_exchange_strong(self, nullptr);
-        }
-        LoggingWorker *self = this;
-        redirectedWorker.compare_exchange_strong(self, nullptr);
-        bool flushFailed = false;
-        writeHeldLines(&flushFailed);
-    }
     std::fflush(m_file);
     // A redirected standard error stays open: the toolkit may still print to it.
     if (!m_redirected)
@@ -219,7 +172,6 @@ bool LoggingWorker::openLogFile(const QString &path)
             if (::dup2(fd, STDERR_FILENO) >= 0) {
                 m_file = stderr;
                 m_redirected = true;
-                redirectedWorker.store(this);
             } else {
                 openError = errno;
             }
@@ -277,20 +229,12 @@ void LoggingWorker::write(const QString &text)
         {
             QMutexLocker locker(&m_mutex);
             const QByteArray line = encodeLine(masked);
-            if (m_holds > 0) {
-                m_held += line;
-                if (m_held.size() >= HeldBytes)
-                    error = writeHeldLines(&flushFailed);
-            } else {
-                error = writeLocked(m_file, line, &flushFailed);
-            }
+            error = writeLocked(m_file, line, &flushFailed);
             // The file's size is asked of the system only when this writer's own lines may
             // have filled it, or after a stretch of them: redirected messages grow it too.
             m_unmeasuredBytes += line.size();
             if (m_sizeLimit > 0
                 && (m_unmeasuredBytes >= SizeCheckBytes || m_measuredSize + m_unmeasuredBytes >= m_sizeLimit)) {
-                if (error == 0)
-                    error = writeHeldLines(&flushFailed);
                 struct stat status;
                 if (::fstat(fileno(m_file), &status) == 0) {
                     m_measuredSize = status.st_size;
@@ -312,105 +256,6 @@ void LoggingWorker::reportWriteError(int error, bool flushFailed, const QString 
     const QString what = flushFailed ? QStringLiteral("Fehler beim FLush der Log-Datei, errno=")
                                      : QStringLiteral("Fehler beim Schreiben in die Log-Datei, errno=");
     qDebug().noquote() << what + QString::number(error) + QStringLiteral(", Text=") + text;
-}
-
-void LoggingWorker::holdLines()
-{
-    if (!m_file)
-        return;
-    QMutexLocker locker(&m_mutex);
-    if (m_holds++ > 0)
-        return;
-    // Kept allocated between holds: clearing would give the buffer back.
-    m_held.reserve(HeldBytes);
-    installCrashHandler();
-    // A hold that lasts into a modal window's event loop ends whenever the thread waits.
-    if (!m_waitHooked) {
-        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread())) {
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-                QMutexLocker locker(&m_mutex);
-                bool flushFailed = false;
-                writeHeldLines(&flushFailed);
-            }, Qt::DirectConnection);
-            m_waitHooked = true;
-        }
-    }
-    for (std::atomic<LoggingWorker *> &slot : holdingWorkers) {
-        LoggingWorker *free = nullptr;
-        if (slot.compare_exchange_strong(free, this))
-            break;
-    }
-}
-
-void LoggingWorker::releaseLines()
-{
-    if (!m_file)
-        return;
-    bool flushFailed = false;
-    int error = 0;
-    QString lines;
-    {
-        QMutexLocker locker(&m_mutex);
-        if (m_holds == 0 || --m_holds > 0)
-            return;
-        for (std::atomic<LoggingWorker *> &slot : holdingWorkers) {
-            LoggingWorker *self = this;
-            slot.compare_exchange_strong(self, nullptr);
-        }
-        QByteArray failed;
-        error = writeHeldLines(&flushFailed, &failed);
-        if (error != 0)
-            lines = QString::fromUtf8(failed);
-    }
-    if (error != 0)
-        reportWriteError(error, flushFailed, lines);
-}
-
-int LoggingWorker::writeHeldLines(bool *flushFailed, QByteArray *failed)
-{
-    *flushFailed = false;
-    if (m_held.isEmpty())
-        return 0;
-    const int error = writeLocked(m_file, m_held, flushFailed);
-    // Lines that could not be written are reported, then dropped as a line that failed alone
-    // would be.
-    if (error != 0 && failed)
-        *failed = m_held;
-    m_held.resize(0);
-    return error;
-}
-
-void LoggingWorker::writeHeldLinesOfStandardError()
-{
-    LoggingWorker *worker = redirectedWorker.load();
-    if (!worker)
-        return;
-    QMutexLocker locker(&worker->m_mutex);
-    bool flushFailed = false;
-    worker->writeHeldLines(&flushFailed);
-}
-
-void LoggingWorker::writeHeldLinesAtCrash()
-{
-    // A sanitizer's report of a fault ends in an abort, which comes here again.
-    static std::atomic<bool> written {false};
-    if (written.exchange(true))
-        return;
-    for (std::atomic<LoggingWorker *> &slot : holdingWorkers) {
-        const LoggingWorker *worker = slot.load();
-        if (!worker || !worker->m_file)
-            continue;
-        const int fd = fileno(worker->m_file);
-        const char *bytes = worker->m_held.constData();
-        qint64 left = worker->m_held.size();
-        while (left > 0) {
-            const ssize_t written = ::write(fd, bytes, size_t(left));
-            if (written <= 0)
-                break;
-            bytes += written;
-            left -= written;
-        }
-    }
 }
 
 void LoggingWorker::setSizeLimit(qint64 bytes)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -32,19 +31,6 @@ public:
     void write(const QString &text);
     // 0: no limit.
     void setSizeLimit(qint64 bytes);
-    // While held, lines of every thread wait in memory and reach the file together, in order,
-    // when the last hold is released, once HeldBytes wait, before a redirected toolkit message,
-    // at the end of the worker and, written out by a signal handler, when the process crashes.
-    // A flood of lines (thousands of refused records in one stretch of routing) then costs one
-    // write instead of one per line. Holds nest.
-    void holdLines();
-    void releaseLines();
-    // Writes the held lines of the worker that standard error is redirected to, so that a
-    // toolkit message does not overtake them.
-    static void writeHeldLinesOfStandardError();
-    // Writes the held lines of every holding worker without taking a lock: only for a signal
-    // handler of a crashing process.
-    static void writeHeldLinesAtCrash();
 
     bool hasFile() const { return m_file != nullptr; }
     QString filePath() const;
@@ -64,8 +50,6 @@ private:
     void writeHeader();
     // Called with m_mutex held.
     void startNextFile();
-    // Called with m_mutex held; 0 or the C error number, and then the lines in failed.
-    int writeHeldLines(bool *flushFailed, QByteArray *failed = nullptr);
     void reportWriteError(int error, bool flushFailed, const QString &text) const;
 
     bool m_debuggerPresent = false;
@@ -81,9 +65,4 @@ private:
     static constexpr qint64 SizeCheckBytes = 16384;
     qint64 m_measuredSize = 0;
     qint64 m_unmeasuredBytes = SizeCheckBytes;
-    // Guarded by m_mutex.
-    int m_holds = 0;
-    QByteArray m_held;
-    bool m_waitHooked = false;
-    static constexpr int HeldBytes = 65536;
 };
