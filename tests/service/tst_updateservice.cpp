@@ -234,7 +234,7 @@ private slots:
     void failuresRestartOldVersion();
     void downloadBound_data();
     void downloadBound();
-    void notWritableToldOnce();
+    void notWritableToldAtEveryOffer();
 };
 
 void TstUpdateService::isUpdateRequired_data()
@@ -789,7 +789,7 @@ void TstUpdateService::downloadBound()
     QVERIFY(!QFileInfo::exists(rig.path(QStringLiteral("krs_properties.part"))));
 }
 
-void TstUpdateService::notWritableToldOnce()
+void TstUpdateService::notWritableToldAtEveryOffer()
 {
     UpdateRig rig;
     // An installed program in a folder nobody may write, as a package installs it; the test
@@ -804,13 +804,13 @@ void TstUpdateService::notWritableToldOnce()
         QCOMPARE(driver.titles, QStringList{rig.fixture.context()->tr(99)});
         QVERIFY2(!driver.messages.first().contains(QStringLiteral("Administrator")), qPrintable(driver.messages.first()));
     }
-    // The next login with the same server build says nothing.
+    // The next login with the same server build says it again.
     rig.service->logout();
     rig.loginWentOn = false;
     DialogDriver driver;
     rig.login();
     QTRY_VERIFY_WITH_TIMEOUT(rig.loginWentOn, 10000);
-    QVERIFY(driver.titles.isEmpty());
+    QCOMPARE(driver.titles, QStringList{rig.fixture.context()->tr(99)});
     QVERIFY(rig.processes.starts.isEmpty());
 }
 

@@ -43,8 +43,6 @@ const char *const UpdateService::platformFolder = "linux_" QT_VERSION_STR;
 namespace {
 
 const QString updatesEnableKey = QStringLiteral("SYSTEM/UpdatesEnable");
-// The server build for which the person was told that this installation cannot update itself.
-const QString notWritableShownKey = QStringLiteral("SYSTEM/UpdateNotPossibleShown");
 const QString sourceFile = QStringLiteral("service/updateservice");
 
 // Offsets of the records read and written here.
@@ -340,25 +338,14 @@ bool UpdateService::offer(const ZWQobject &login)
     if (login.recordSize() >= LoginRecords::SessionOffset + LoginRecords::SessionSize)
         m_session = QByteArray(login.getPackage() + LoginRecords::SessionOffset, LoginRecords::SessionSize);
     if (!isInstallDirWritable(m_executable)) {
-        // Installed packages live in folders only the administrator writes: saying so once per
-        // offered build is enough.
-        const quint32 build = login.value<quint32>(LoginBuildTimeOffset);
-        QSettings *settings = m_context ? m_context->getSettings() : nullptr;
-        const bool told = settings && settings->value(notWritableShownKey).toUInt() == build;
         log(QStringLiteral("Installationsordner ") + folder() + QStringLiteral(" ist nicht beschreibbar; kein Update."));
-        if (!told) {
-            InteractionModel issue(text(99),
-                                   QStringLiteral("Der KRS kann sich in seinem Installationsordner ") + folder()
-                                       + QStringLiteral(" nicht selbst aktualisieren, da dieser nicht beschreibbar ist. "
-                                                        "Bitte installieren Sie die neue Version über die Paketverwaltung."),
-                                   krsGlobals::Error);
-            issue.setFileName(sourceFile);
-            processShowMessageBox(issue);
-            if (settings) {
-                settings->setValue(notWritableShownKey, build);
-                settings->sync();
-            }
-        }
+        InteractionModel issue(text(99),
+                               QStringLiteral("Der KRS kann sich in seinem Installationsordner ") + folder()
+                                   + QStringLiteral(" nicht selbst aktualisieren, da dieser nicht beschreibbar ist. "
+                                                    "Bitte installieren Sie die neue Version über die Paketverwaltung."),
+                               krsGlobals::Error);
+        issue.setFileName(sourceFile);
+        processShowMessageBox(issue);
         return false;
     }
 
