@@ -461,7 +461,8 @@ void TstMainAppWindow::startWorkWaitsForTheFirstPaint()
     QCOMPARE(ran, 0);
     QCOMPARE(aboutPicture.count(), 0);
     QVERIFY(!window.findChild<QMenuBar *>());
-    QVERIFY(played.isEmpty());
+    // The start sound plays as the window is built, before it is shown.
+    QCOMPARE(played, QStringList{folder + QStringLiteral("/n5start.wav")});
 
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

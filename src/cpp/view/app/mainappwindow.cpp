@@ -153,19 +153,18 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
     }
     processWindowResized();
 
-    // The hidden menu bar and the start sound, which needs the sound files read, wait until the
-    // window was painted.
+    // The hidden menu bar and its pictures wait until the window was painted: nobody sees them
+    // before.
     if (!context) {
         QTimer::singleShot(0, this, &MainAppWindow::createMenuBar);
         return;
     }
+    if (loadSounds(context))
+        playSound(QStringLiteral("n5start"));
     const QPointer<MainAppWindow> window(this);
     context->deferUntilShown([window] {
-        if (!window)
-            return;
-        window->createMenuBar();
-        if (loadSounds(window->m_context))
-            playSound(QStringLiteral("n5start"));
+        if (window)
+            window->createMenuBar();
     });
 }
 
