@@ -72,6 +72,9 @@ ANTLR3_MARKER veltNodeStartIndex(const void *node);
 ANTLR3_MARKER veltNodeStopIndex(const void *node);
 /* The tree as "(root child child ...)", nested; none for a missing node. */
 pANTLR3_STRING veltNodeTreeString(const void *node);
+/* Its start of at least limit characters (the whole when shorter): the whole string of a deeply
+ * nested subtree takes time and memory with the square of its depth. */
+pANTLR3_STRING veltNodeTreeStringUpTo(const void *node, ANTLR3_UINT32 limit);
 
 #ifdef __cplusplus
 }

@@ -256,6 +256,56 @@ static pANTLR3_STRING ownTreeString(const VeltNode *node)
     return text;
 }
 
+/* A node's own text as the tree strings show it. */
+static pANTLR3_STRING nodeTreeText(const void *node)
+{
+    if (veltNodeIsOwn(node))
+        return veltNodeString(node);
+    pANTLR3_BASE_TREE tree = (pANTLR3_BASE_TREE)node;
+    return tree->toString(tree);
+}
+
+static void appendTreeString(pANTLR3_STRING text, const void *node, ANTLR3_UINT32 limit)
+{
+    const ANTLR3_UINT32 count = veltNodeChildCount(node);
+    if (count == 0) {
+        pANTLR3_STRING leaf = nodeTreeText(node);
+        if (leaf != NULL)
+            text->appendS(text, leaf);
+        return;
+    }
+    const ANTLR3_BOOLEAN nil = veltNodeIsNil(node);
+    if (!nil) {
+        pANTLR3_STRING root = nodeTreeText(node);
+        text->append8(text, "(");
+        if (root != NULL)
+            text->appendS(text, root);
+        text->append8(text, " ");
+    }
+    for (ANTLR3_UINT32 i = 0; i < count && text->len < limit; ++i) {
+        if (i > 0)
+            text->append8(text, " ");
+        appendTreeString(text, veltNodeChild(node, i), limit);
+    }
+    if (!nil && text->len < limit)
+        text->append8(text, ")");
+}
+
+pANTLR3_STRING veltNodeTreeStringUpTo(const void *node, ANTLR3_UINT32 limit)
+{
+    if (node == NULL)
+        return NULL;
+    if (veltNodeChildCount(node) == 0)
+        return nodeTreeText(node);
+    pANTLR3_STRING_FACTORY strings =
+        veltNodeIsOwn(node) ? stringsOf(node) : ((pANTLR3_BASE_TREE)node)->strFactory;
+    if (strings == NULL)
+        return NULL;
+    pANTLR3_STRING text = strings->newRaw(strings);
+    appendTreeString(text, node, limit);
+    return text;
+}
+
 pANTLR3_STRING veltNodeTreeString(const void *node)
 {
     if (node == NULL)

@@ -56,6 +56,22 @@ public:
         pANTLR3_STRING text = veltNodeTreeString(node);
         return text != nullptr ? QByteArray(reinterpret_cast<const char *>(text->chars)) : QByteArray("(none)");
     }
+    static QByteArray treeUpTo(const void *node, ANTLR3_UINT32 limit)
+    {
+        pANTLR3_STRING text = veltNodeTreeStringUpTo(node, limit);
+        return text != nullptr ? QByteArray(reinterpret_cast<const char *>(text->chars)) : QByteArray("(none)");
+    }
+    // The tree's string cut after each length: the start of the whole, at least that long.
+    static bool startsHold(const void *node)
+    {
+        const QByteArray whole = tree(node);
+        for (int limit = 0; limit <= whole.size(); ++limit) {
+            const QByteArray start = treeUpTo(node, ANTLR3_UINT32(limit));
+            if (!whole.startsWith(start) || start.size() < limit)
+                return false;
+        }
+        return true;
+    }
 
 private:
     pANTLR3_STRING_FACTORY m_strings;
@@ -151,6 +167,7 @@ void TstVeltTree::shapes()
     QVERIFY(adaptor.ready());
     const void *made = steps(adaptor);
     QCOMPARE(OwnNodeAdaptor::tree(made), tree);
+    QVERIFY(OwnNodeAdaptor::startsHold(made));
     if (made != nullptr) {
         QVERIFY(veltNodeIsOwn(made));
         QVERIFY(linksHold(static_cast<const VeltNode *>(made)));
@@ -245,6 +262,7 @@ void TstVeltTree::runtimeCopyKeepsShapeTokensAndIndexes()
     QVERIFY(!veltNodeIsOwn(copy));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(copy->toStringTree(copy)->chars)), OwnNodeAdaptor::tree(top));
     QCOMPARE(OwnNodeAdaptor::tree(copy), QByteArray("a (b c d (e f))"));
+    QVERIFY(OwnNodeAdaptor::startsHold(copy));
     auto *innerCopy = static_cast<pANTLR3_BASE_TREE>(copy->getChild(copy, 1));
     QCOMPARE(veltNodeToken(innerCopy), veltNodeToken(inner));
     QCOMPARE(veltNodeStartIndex(innerCopy), ANTLR3_MARKER(7));
@@ -273,6 +291,11 @@ void TstVeltTree::deepTreesAreCopiedWithoutRecursion()
     for (pANTLR3_BASE_TREE node = copy; veltNodeChildCount(node) > 0; node = veltNodeChild(node, 0))
         ++depth;
     QCOMPARE(depth, Depth);
+    // An error report's start of such a tree is written without walking the whole.
+    for (const void *tree : { static_cast<const void *>(top), static_cast<const void *>(copy) }) {
+        const QByteArray start = OwnNodeAdaptor::treeUpTo(tree, 100);
+        QVERIFY2(start.startsWith("(0 (n (n (n ") && start.size() >= 100 && start.size() < 110, start.constData());
+    }
 }
 
 // Enough nodes for the large blocks, which a closed tree leaves to the thread's next one.

@@ -64,11 +64,13 @@ int wrapperRecognitionSink(CompilerMessages *sink, const char *fileName, const v
                            pANTLR3_EXCEPTION exception)
 {
     ParserWrapper *wrapper = wrapperOf(sink);
-    if (wrapper == nullptr)
+    // A stopped parse's reports are dropped: its subtrees are not written out for nothing.
+    if (wrapper == nullptr || wrapper->stopRequested())
         return 0;
     QByteArray tree;
     if (node != nullptr) {
-        pANTLR3_STRING text = veltNodeTreeString(node);
+        // The report keeps the tree's start only.
+        pANTLR3_STRING text = veltNodeTreeStringUpTo(node, AntlrError::TreeStringSize);
         if (text != nullptr && text->chars != nullptr)
             tree = QByteArray(reinterpret_cast<const char *>(text->chars));
     }
