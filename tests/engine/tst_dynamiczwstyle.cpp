@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QSlider>
 #include <QSplitter>
 #include <QStyleOption>
@@ -481,12 +482,18 @@ void TstDynamicZWStyle::renderInterfaceFrame()
     QVERIFY(focused.pixelColor(30, 0).alpha() > 200);
     QVERIFY(focused.pixelColor(59, 20).alpha() > 200);
 
-    // Widgets that implement nothing get no frame from the style.
+    // Widgets that implement nothing get no frame from the style; a plain-text edit is no text
+    // edit.
     QFrame other;
     const QImage none = paint(60, 40, [&](QPainter *p) {
         rig.style.drawPrimitive(QStyle::PE_Frame, &option, p, &other);
     });
     QVERIFY(paintedArea(none).isEmpty());
+    QPlainTextEdit plain;
+    const QImage plainFrame = paint(60, 40, [&](QPainter *p) {
+        rig.style.drawPrimitive(QStyle::PE_Frame, &option, p, &plain);
+    });
+    QVERIFY(paintedArea(plainFrame).isEmpty());
 }
 
 void TstDynamicZWStyle::textEditFrame_data()

@@ -22,7 +22,6 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -364,13 +363,10 @@ bool DynamicZWStyle::drawFrame(const QStyleOption *option, QPainter *painter,
         return true;
     }
 
-    bool readOnly = false;
-    if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
-        readOnly = edit->isReadOnly();
-    else if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
-        readOnly = plain->isReadOnly();
-    else
+    const auto *edit = qobject_cast<const QTextEdit *>(widget);
+    if (!edit)
         return widget != nullptr; // the design frames only the widgets that ask for it
+    const bool readOnly = edit->isReadOnly();
 
     fillRenderRecords(KindInput, frame, pattern, false, 0);
     if (readOnly)
