@@ -587,7 +587,6 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
     QVERIFY(QTest::qWaitForWindowExposed(m_view->window()));
     DrawWidget *canvas = editor->canvas();
     QTRY_VERIFY_WITH_TIMEOUT(canvas->pixelFactor() >= 2, 30000);
-    QTest::qWait(300);
 
     // The dialog runs modally: it is worked from a timer while it is open.
     XTestKeyboard &keyboard = m_screen.keyboard();
@@ -606,7 +605,7 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
         poll.stop();
         GFeld *size = dialog->fields().at(1);
         QWidget *input = size->inputWidget();
-        QTest::qWait(300);
+        QTest::qWaitForWindowExposed(dialog);
         // The dialog takes room for a refusal's reason after it, moving the field: the field is
         // clicked until it has the keyboard, and the keys are seen in it before Return. What the
         // field shows of them is what it answers.
@@ -657,9 +656,13 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
     });
     poll.start(100);
     FunctionsWidget *functions = editor->toolArea()->functionsWidget();
-    m_screen.clickAt(functions->zoomButton(), functions->zoomButton()->rect().center(), 50, 100, 50);
     QMenu *menu = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 10000);
+    // A click that the window's first paint swallowed is given again.
+    for (int tries = 0; tries < 3 && !menu; ++tries) {
+        m_screen.clickAt(functions->zoomButton(), functions->zoomButton()->rect().center(), 50, 100, 50);
+        QTest::qWaitFor([&menu] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 10000);
+    }
+    QVERIFY(menu);
     m_screen.clickAt(menu, menu->actionGeometry(menu->actions().at(2)).center(), 50, 100, 50);
     QTRY_VERIFY_WITH_TIMEOUT(driven, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget()), 30000);
