@@ -55,6 +55,39 @@ krs_jobs() {
     echo "${KRS_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
 
+# The load average (the last minute's) rounded up, as make, ninja and CTest read it: the tasks
+# that want a processor, on every core of the machine.
+krs_load() {
+    awk '{ load = int($1); if (load < $1) load++; print load }' /proc/loadavg
+}
+
+# krs_free_cores <cores>: how many of these cores the load average leaves free now, counting the
+# share of the load that falls on them (a process pinned to some cores still sees the whole
+# machine's load), and never fewer than half of them: most tests wait more than they compute, and
+# what the load average counts is partly work at a lower priority.
+krs_free_cores() {
+    local online
+    online=$(getconf _NPROCESSORS_ONLN 2>/dev/null || nproc)
+    awk -v cores="$1" -v online="$online" '{
+        free = int(cores - $1 * cores / online + 0.5)
+        least = int((cores + 1) / 2)
+        print (free < least ? least : (free > cores ? cores : free)) }' /proc/loadavg
+}
+
+# How many times longer than on an idle processor a task of ours takes now, in percent (100 when
+# idle), at most 400: a fixed piece of work is timed on the clock against the processor time it
+# took. It runs where this process runs, at its priority, so it meets what the tests will meet:
+# work on the same cores, less of it where that work is niced.
+krs_slowdown_percent() {
+    local TIMEFORMAT='%3R %3U %3S' times
+    times=$({ time for ((i = 0; i < 300000; i++)); do :; done; } 2>&1)
+    awk -v t="$times" 'BEGIN {
+        split(t, f, " ")
+        cpu = f[2] + f[3]
+        percent = cpu > 0 ? int(100 * f[1] / cpu + 0.5) : 100
+        print (percent < 100 ? 100 : (percent > 400 ? 400 : percent)) }'
+}
+
 # krs_configure <build dir> [cmake options...]
 krs_configure() {
     local dir=$1
