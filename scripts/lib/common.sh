@@ -75,9 +75,10 @@ krs_free_cores() {
 }
 
 # How many times longer than on an idle processor a task of ours takes now, in percent (100 when
-# idle), at most 400: a fixed piece of work is timed on the clock against the processor time it
+# idle), at most 1000: a fixed piece of work is timed on the clock against the processor time it
 # took. It runs where this process runs, at its priority, so it meets what the tests will meet:
-# work on the same cores, less of it where that work is niced.
+# work on the same cores, less of it where that work is niced. (On a virtual machine of eight
+# cores a load of five times the cores made it ten times slower, and the sanitizer tests with it.)
 krs_slowdown_percent() {
     local TIMEFORMAT='%3R %3U %3S' times
     times=$({ time for ((i = 0; i < 300000; i++)); do :; done; } 2>&1)
@@ -85,7 +86,7 @@ krs_slowdown_percent() {
         split(t, f, " ")
         cpu = f[2] + f[3]
         percent = cpu > 0 ? int(100 * f[1] / cpu + 0.5) : 100
-        print (percent < 100 ? 100 : (percent > 400 ? 400 : percent)) }'
+        print (percent < 100 ? 100 : (percent > 1000 ? 1000 : percent)) }'
 }
 
 # krs_configure <build dir> [cmake options...]
