@@ -44,6 +44,15 @@ using TestRecords::setField;
 using TestRecords::setTextField;
 
 constexpr quint32 DiffWindow = 77;
+// A comparison runs in the editor thread and an input check waits for a timer: under the
+// sanitizers on a busy machine both take ten times as long as on an idle one.
+constexpr int SettleMs = 60000;
+
+// The edits made while comparing are checked and the comparison they started has answered.
+bool settled(const Editor *window)
+{
+    return !window->isInputCheckPending() && !window->isComparisonBusy();
+}
 
 QByteArray diffEditRecord(const QByteArray &name, quint8 type = 0, quint8 options = 0)
 {
@@ -293,7 +302,7 @@ bool TstEditorDiff::compareWith(const QByteArray &history)
 {
     if (!feed(diffFunction(37, "d.txt;1")) || !feed(diffChunk(5, history, 5)))
         return false;
-    return QTest::qWaitFor([this] { return !m_editor->isComparisonBusy(); }, 10000);
+    return QTest::qWaitFor([this] { return !m_editor->isComparisonBusy(); }, SettleMs);
 }
 
 void TstEditorDiff::comparisonLevelsTheTexts_data()
@@ -449,7 +458,7 @@ void TstEditorDiff::serverMarksKeepToTheirLines()
     window->removeIncludedRows();
     QCOMPARE(text->lineMarkMap().keys(TextEditor::ServerMarkKind), marked);
     window->findDifferences();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), SettleMs);
     QCOMPARE(text->toPlainText(), levelled);
     QCOMPARE(serverMarks(text), expected);
     QByteArray clear = diffFunction(31);
@@ -559,7 +568,7 @@ void TstEditorDiff::scriptMarksKeepToTheirLines()
     if (messages)
         QCOMPARE(messageLines(), marked);
     window->findDifferences();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), SettleMs);
     QCOMPARE(markedTexts(), expected);
     if (messages)
         QCOMPARE(messageLines(), script->lineMarkMap().keys(markKind));
@@ -827,7 +836,7 @@ void TstEditorDiff::furtherViewCountsNoFillers()
     window->removeIncludedRows();
     QCOMPARE(text->lineMarkMap().keys(TextEditor::ServerMarkKind), marked);
     window->findDifferences();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), SettleMs);
     QCOMPARE(gutterNumbers(text), numbers);
     QCOMPARE(serverMarks(text), expected);
     window->closeDiff();
@@ -953,7 +962,7 @@ void TstEditorDiff::furtherViewChangesLoseNoText()
             const auto record = ClientRecords::make(m_fixture->context(), diffChunk(5, sent));
             QString error;
             QVERIFY(further->processIncomingData(record.get(), error));
-            QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), SettleMs);
         }
     } else {
         further->activateWindow();
@@ -962,11 +971,10 @@ void TstEditorDiff::furtherViewChangesLoseNoText()
         cursor.movePosition(QTextCursor::EndOfBlock);
         text->setTextCursor(cursor);
         QTest::keyClicks(text, QStringLiteral("neu"));
-        // The further window's own input check, half a second after the keys.
-        QTest::qWait(800);
-        QTRY_VERIFY_WITH_TIMEOUT(!further->isComparisonBusy(), 5000);
+        // The further window's own input check, half a second after keys it took.
+        QTRY_VERIFY_WITH_TIMEOUT(settled(further), SettleMs);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(window), SettleMs);
     window->closeDiff();
     QCOMPARE(text->toPlainText(), kept);
     QCOMPARE(window->textEditor()->toPlainText(), kept);
@@ -1010,7 +1018,7 @@ void TstEditorDiff::textArrivingWhileComparedStaysWhole()
     QCOMPARE(m_editor->textEditor()->document()->findBlockByNumber(5).text(), QString());
     for (int start = 3 * Room; start < text.size(); start += Room)
         QVERIFY(feed(diffChunk(start + Room >= text.size() ? 4 : 0, text.mid(start, Room))));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_editor->isComparisonBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_editor->isComparisonBusy(), SettleMs);
     QVERIFY(m_editor->isDiffMode());
     TextEditor *edited = m_editor->textEditor();
     QCOMPARE(edited->blockCount(), 6001 + 2);
@@ -1034,7 +1042,7 @@ void TstEditorDiff::typingWhileComparingStaysAndUndoes()
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("a\nX\nb\nc"));
     copy.close();
-    QTRY_VERIFY_WITH_TIMEOUT(window->diffUndoStack()->count() == 1 && !window->isComparisonBusy(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->diffUndoStack()->count() == 1 && !window->isComparisonBusy(), SettleMs);
     QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\n\nb\nc"));
     text->setFocus();
     QTextCursor cursor = text->textCursor();
@@ -1042,7 +1050,7 @@ void TstEditorDiff::typingWhileComparingStaysAndUndoes()
     text->setTextCursor(cursor);
     QTest::keyClicks(text, QStringLiteral("xy"));
     QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\n\nbxy\nc"));
-    QTRY_VERIFY_WITH_TIMEOUT(window->diffUndoStack()->count() == 1 && !window->isComparisonBusy(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->diffUndoStack()->count() == 1 && !window->isComparisonBusy(), SettleMs);
     // Compared again: the changed line now belongs to the difference, the filler follows it.
     QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\nbxy\n\nc"));
     QCOMPARE(text->textCursor().blockNumber(), 2);
@@ -1052,10 +1060,10 @@ void TstEditorDiff::typingWhileComparingStaysAndUndoes()
     cursor.setPosition(text->document()->findBlockByNumber(3).position());
     text->setTextCursor(cursor);
     QTest::keyClicks(text, QStringLiteral("neu"));
-    QTRY_VERIFY_WITH_TIMEOUT(window->diffUndoStack()->count() == 0 && !window->isComparisonBusy(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->diffUndoStack()->count() == 0 && !window->isComparisonBusy(), SettleMs);
     QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\nbxy\nneu\nc"));
     text->undo();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), SettleMs);
     window->closeDiff();
     QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\nbxy\nc"));
     text->undo();
@@ -1104,7 +1112,7 @@ void TstEditorDiff::positionAfterTypingIntoAFiller()
     QCOMPARE(reported.last().at(1).toInt(), position);
     QCOMPARE(text->lineNumberText(text->document()->findBlockByNumber(2)), QStringLiteral("3"));
     // After the check the text holds the line and the cursor stands where it stood.
-    QTRY_VERIFY_WITH_TIMEOUT(window->diffUndoStack()->count() == 0 && !window->isComparisonBusy(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->diffUndoStack()->count() == 0 && !window->isComparisonBusy(), SettleMs);
     QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\nneu\nb\nc"));
     window->cursorPositionChanged();
     QCOMPARE(reported.last().at(0).toPoint(), line);
@@ -1146,8 +1154,7 @@ void TstEditorDiff::lineBreakTypedIntoAFiller()
     if (undone)
         text->undo();
     // The input check half a second after the last key, and the comparison it starts.
-    QTest::qWait(800);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(window), SettleMs);
     window->closeDiff();
     QCOMPARE(text->toPlainText(), kept);
 }
@@ -1158,7 +1165,7 @@ void TstEditorDiff::copyAllTakesTheOtherTextInOneStep()
     Editor *window = open("eins\nzwei\ndrei");
     QVERIFY(compareWith("eins\nZWEI\nzwei\ndrei\nvier"));
     QTest::mouseClick(window->infoBar()->button(InfoBar::CopyAllId), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isDiffMode(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isDiffMode(), SettleMs);
     TextEditor *text = window->textEditor();
     QCOMPARE(text->toPlainText(), QStringLiteral("eins\nZWEI\nzwei\ndrei\nvier"));
     QCOMPARE(text->sharedUndoStack()->count(), 1);
@@ -1326,7 +1333,7 @@ void TstEditorDiff::autosaveCopyIsComparedAndHistoryWaits()
     QVERIFY(window->isDiffMode());
     QVERIFY(window->isAutosaveShown());
     QVERIFY(window->infoBar()->isAutosaveHintShown());
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), SettleMs);
     QCOMPARE(window->comparisonEditor()->toPlainText(), QStringLiteral("vom Server\ngerettet"));
     QCOMPARE(window->diffMarks().size(), 1);
     QSignalSpy issues(window, &Editor::showIssue);
@@ -1357,7 +1364,7 @@ void TstEditorDiff::runsOffTheGuiThread()
     QVERIFY(feedText(compared, 5));
     QCOMPARE(window->comparisonEditor()->blockCount(), 20001);
     QVERIFY(window->isComparisonBusy());
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), SettleMs);
     // Every 97th line differs, the first of them (0) does not: "-0" is "0".
     QCOMPARE(window->diffMarks().size(), 20000 / 97);
 }
@@ -1374,7 +1381,7 @@ void TstEditorDiff::windowWithoutEditorThreadStartsItsOwn()
     QVERIFY(own);
     QVERIFY(own->isRunning());
     QCOMPARE(own->objectName(), QStringLiteral("EditorThread"));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), SettleMs);
     QCOMPARE(window->diffMarks().keys(), QList<int>{1});
 }
 
@@ -1430,7 +1437,7 @@ void TstEditorDiff::fieldListIsNoText()
     QVERIFY(feedText("vom Server", 1));
     QVERIFY(window->isDiffMode());
     QVERIFY(window->isAutosaveShown());
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), SettleMs);
     window->closeDiff();
     QVERIFY(!QFile::exists(copy));
 }

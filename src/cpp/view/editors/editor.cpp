@@ -1325,6 +1325,11 @@ void Editor::restoreDiffMarks(TextEditor *editor)
         editor->appendExtraSelections(marks);
 }
 
+bool Editor::isInputCheckPending() const
+{
+    return m_diffInputTimer && m_diffInputTimer->isActive();
+}
+
 void Editor::startDiffTimer()
 {
     // Also while a comparison runs: the check waits for its answer.

@@ -129,6 +129,8 @@ public:
     bool processHistoryData(const ZWQobject &record, QString &errMessage);
     bool isDiffMode() const { return m_diffMode; }
     bool isComparisonBusy() const { return m_comparisonBusy; }
+    /// Whether edits made while comparing still wait for their input check.
+    bool isInputCheckPending() const;
     bool isAutosaveShown() const { return m_autosaveShown; }
     TextEditor *comparisonEditor() const { return m_comparisonEditor; }
     const QMap<int, DiffHunk> &diffMarks() const { return m_diffMarks; }
