@@ -113,6 +113,8 @@ private slots:
     void droppedConnectionKeepsTheOldFile();
     void serverFallsSilent_data();
     void serverFallsSilent();
+    void refusedSizeIsTold_data();
+    void refusedSizeIsTold();
     void fileNameWithUmlautsLandsAsUtf8();
     void uploadWithTimeCheck();
     void cancelFromTheDialog_data();
@@ -283,7 +285,7 @@ void TstNetworkAppTransfer::serverRefuses_data()
 }
 
 // A refusal fails the task with the server's text, which goes back to the server as the
-// transfer's error; nothing is changed.
+// transfer's error; nothing is changed. The person is told of a download that did not come.
 void TstNetworkAppTransfer::serverRefuses()
 {
     QFETCH(int, direction);
@@ -303,7 +305,7 @@ void TstNetworkAppTransfer::serverRefuses()
     QCOMPARE(field<qint32>(error, 8), 1);
     QCOMPARE(quint8(error.at(12)), quint8(12));
     QCOMPARE(QString::fromLatin1(textField(error, 16, 512)).trimmed(), QStringLiteral("Datei ist gesperrt"));
-    QVERIFY(rig.login.issues.isEmpty());
+    QCOMPARE(rig.login.issueNumbers(), direction == krsGlobals::Download ? QList<int>{236} : QList<int>());
     QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
     QCOMPARE(readFile(rig.remote(QStringLiteral("liste.csv"))), content(3 * Chunk));
     QVERIFY(!QFile::exists(local + QStringLiteral(".part")));
@@ -383,6 +385,9 @@ void TstNetworkAppTransfer::serverFallsSilent()
     QVERIFY2(issue.getText().contains(direction == krsGlobals::Download ? QStringLiteral("stamm.dat")
                                                                          : QStringLiteral("neu/stamm.dat")),
              qPrintable(issue.getText()));
+    // It reads as the person's message, not the worker's, and says what is kept.
+    QVERIFY2(!issue.getText().contains(QStringLiteral("Worker")), qPrintable(issue.getText()));
+    QCOMPARE(issue.getText().contains(local + QStringLiteral(".part")), answered);
     QCOMPARE(rig.login.context()->tr(236), QStringLiteral("Filetransfere"));
     QTRY_COMPARE(rig.peer().errors().size(), 1);
     QCOMPARE(QString::fromLatin1(textField(rig.peer().errors().first(), 16, 512)).trimmed(),
@@ -416,6 +421,48 @@ void TstNetworkAppTransfer::serverFallsSilent()
     QCOMPARE(rig.peer().requests().size(), 2);
     QCOMPARE(rig.login.issues.size(), 1);
     QCOMPARE(rig.peer().errors().size(), 1);
+}
+
+void TstNetworkAppTransfer::refusedSizeIsTold_data()
+{
+    QTest::addColumn<qint64>("announced");
+    const qint64 size = 5 * Chunk + 3;
+    QTest::newRow("more data than announced") << qint64(2 * Chunk + 10);
+    QTest::newRow("last chunk before the announced size") << size + Chunk;
+    QTest::newRow("a size below nothing") << qint64(-4096);
+}
+
+// A pushed download whose data does not fit the size the server announced is refused: the person
+// is told as of a download the server left, the server hears of it, the old file stays and what
+// arrived waits in the part file.
+void TstNetworkAppTransfer::refusedSizeIsTold()
+{
+    QFETCH(qint64, announced);
+    TransferRig rig;
+    QVERIFY(rig.start());
+    const QString local = rig.local(QStringLiteral("stamm.dat"));
+    const QByteArray data = content(5 * Chunk + 3, 2);
+    QVERIFY(writeFile(rig.remote(QStringLiteral("stamm.dat")), data));
+    QVERIFY(writeFile(local, "alter Inhalt"));
+    rig.peer().config().announcedTotal = announced;
+    rig.files.orderDownload(*rig.login.session, "stamm.dat", wire(local));
+
+    QTRY_COMPARE(rig.login.issueNumbers(), QList<int>{236});
+    const InteractionModel issue = rig.login.issues.first();
+    QCOMPARE(issue.type(), int(krsGlobals::Error));
+    QVERIFY2(issue.getText().contains(QStringLiteral("stamm.dat")), qPrintable(issue.getText()));
+    QVERIFY2(!issue.getText().contains(QStringLiteral("Worker")), qPrintable(issue.getText()));
+    QTRY_COMPARE(rig.peer().errors().size(), 1);
+    QCOMPARE(QString::fromLatin1(textField(rig.peer().errors().first(), 16, 512)).trimmed(),
+             issue.getText().trimmed());
+    QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
+    const QByteArray kept = readFile(local + QStringLiteral(".part"));
+    if (announced > 0) {
+        QVERIFY(kept.size() <= announced);
+        QCOMPARE(kept, data.left(kept.size()));
+    }
+    QCOMPARE(issue.getText().contains(local + QStringLiteral(".part")), !kept.isEmpty() && kept != "<missing>");
+    QCOMPARE(rig.login.app->fileTransferWorker()->workingState(), DataTransferWorker::Idle);
 }
 
 // The server names the file in its code page; on disk the name is UTF-8, as every other program

@@ -737,7 +737,8 @@ void TstDataTransferWorker::failureKeepsOldFile_data()
     // More data than the record holds.
     QTest::newRow("data length beyond the record")
         << 0 << -1 << Chunk + 1 << false
-        << QStringLiteral("Worker 3 d/2 data length 16361 exceeds the 16360 bytes the record holds. Transfer failed.");
+        << QStringLiteral("Ein Datenblock der Datei alt.bin gibt 16361 Bytes an, fasst aber nur 16360; die Übertragung wird "
+                          "aufgegeben.");
 }
 
 void TstDataTransferWorker::failureKeepsOldFile()

@@ -1549,10 +1549,11 @@ void NetworkApp::taskFailed(TransferTask task)
         ? QStringLiteral("Die Übertragung der Datei ") + task.serverPath + QStringLiteral(" ist fehlgeschlagen.")
         : task.message;
     log(prefix() + QStringLiteral("]: Dateiuebertragung fehlgeschlagen: ") + text, krsGlobals::Error);
-    // The server ordered the transfer: it learns of the failure and tells the person.
+    // The server ordered the transfer: it learns of the failure.
     sendTransferError(text);
-    // Unless the server is what went silent: then the person hears it here.
-    if (task.timedOut)
+    // The person hears it here of every download the server pushed that did not arrive, and of
+    // every transfer the server left without answer.
+    if (task.timedOut || task.direction == krsGlobals::Download)
         emit showIssue(InteractionModel(TextFileTransfer, krsGlobals::Error, text));
 }
 

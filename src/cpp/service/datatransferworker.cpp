@@ -78,6 +78,15 @@ constexpr int ErrorKind = 12;
 constexpr int ErrorText = 16;
 constexpr int ErrorTextWidth = 512;
 
+// A wait as the person reads it: whole seconds as seconds.
+QString waitText(int milliseconds)
+{
+    if (milliseconds % 1000 != 0)
+        return QString::number(milliseconds) + QStringLiteral(" ms");
+    const int seconds = milliseconds / 1000;
+    return QString::number(seconds) + (seconds == 1 ? QStringLiteral(" Sekunde") : QStringLiteral(" Sekunden"));
+}
+
 // An upload waits this long for a connection that takes none of its data before it fails.
 constexpr qint64 StallLimitMs = 60000;
 // How often an upload that waits for its connection looks whether a group has gone.
@@ -175,13 +184,11 @@ void DataTransferWorker::processAnswerTimeout()
 {
     if (!m_awaitingAnswer && !m_receiving)
         return;
-    const QString since = workerText() + QStringLiteral(" Der Server hat seit ") + QString::number(m_answerTimeoutMs)
-        + QStringLiteral(" ms ");
-    const QString message = m_awaitingAnswer
-        ? since + QStringLiteral("nicht auf die Anforderung von ") + m_current.serverPath
-              + QStringLiteral(" geantwortet; sie wird aufgegeben.")
-        : since + QStringLiteral("keine Daten von ") + m_current.serverPath
-              + QStringLiteral(" mehr gesendet; die Übertragung wird aufgegeben.");
+    const QString since = QStringLiteral("Der Server hat ") + waitText(m_answerTimeoutMs) + QStringLiteral(" lang ");
+    const QString message = failureText(
+        m_awaitingAnswer
+            ? since + QStringLiteral("nicht auf die Anforderung von ") + m_current.serverPath + QStringLiteral(" geantwortet")
+            : since + QStringLiteral("keine Daten von ") + m_current.serverPath + QStringLiteral(" mehr gesendet"));
     if (m_awaitingAnswer && !m_current.givenUp) {
         TransferTask late = m_current;
         late.givenUp = true;
@@ -330,9 +337,9 @@ void DataTransferWorker::processAnswer(ZWQobject *answer)
     if (m_hasParked && answerMatches(*answer, m_parked) == Match::Yes) {
         // The waiting request is answered while the late download still runs: the rest of that
         // download could no longer be told apart from this answer's data.
-        m_current.message = workerText() + QStringLiteral(" Die späte Übertragung von ") + m_current.serverPath
-            + QStringLiteral(" wird abgebrochen: die Antwort auf ") + m_parked.serverPath
-            + QStringLiteral(" kam vor ihrem Ende.");
+        m_current.message = failureText(QStringLiteral("Die Antwort auf ") + m_parked.serverPath
+                                        + QStringLiteral(" kam vor dem Ende der späten Übertragung von ")
+                                        + m_current.serverPath);
         handleTransferFailed();
         afterLateData = true;
     }
@@ -386,9 +393,9 @@ bool DataTransferWorker::processLateAnswer(ZWQobject *answer)
         // Both downloads would send their data under the same transfer number.
         emit sendMessage(prefix + QStringLiteral(" kam während einer anderen Übertragung und wird verworfen."),
                          krsGlobals::Warning);
-        failTask(workerText() + QStringLiteral(" Die Daten von ") + m_current.serverPath
-                 + QStringLiteral(" sind nicht mehr von denen der späten Antwort auf ") + late.serverPath
-                 + QStringLiteral(" zu unterscheiden. Transfer failed."));
+        failTask(failureText(QStringLiteral("Die Daten von ") + m_current.serverPath
+                             + QStringLiteral(" sind nicht mehr von denen der späten Antwort auf ") + late.serverPath
+                             + QStringLiteral(" zu unterscheiden")));
         return true;
     }
     // Until the next answer arrives every data record with this number is the late download's:
@@ -415,8 +422,8 @@ void DataTransferWorker::takeAnswer(ZWQobject *answer, bool afterLateData)
     const qint32 status = answer->value<qint32>(AnswerStatus);
     m_current.serverStatus = status;
     if (status == StatusProceed && afterLateData) {
-        failTask(workerText() + QStringLiteral(" Die Daten von ") + m_current.serverPath
-                 + QStringLiteral(" sind nicht mehr von denen einer späten Übertragung zu unterscheiden. Transfer failed."));
+        failTask(failureText(QStringLiteral("Die Daten von ") + m_current.serverPath
+                             + QStringLiteral(" sind nicht mehr von denen einer späten Übertragung zu unterscheiden")));
         return;
     }
     if (status == StatusProceed) {
@@ -432,8 +439,8 @@ void DataTransferWorker::takeAnswer(ZWQobject *answer, bool afterLateData)
         if (m_current.direction == krsGlobals::Download && !QFileInfo(local).isFile()) {
             // "Current" for a file that is not here: an empty stand-in would pass for the
             // server's file. Ask once more for the whole file, without a time to compare.
-            const QString missing = workerText() + QStringLiteral(" Der Server meldet die Datei ")
-                + m_current.localPath + QStringLiteral(" als aktuell, lokal fehlt sie aber.");
+            const QString missing = QStringLiteral("Der Server meldet die Datei ") + m_current.localPath
+                + QStringLiteral(" als aktuell, lokal fehlt sie aber.");
             if (m_restarted) {
                 failTask(missing);
                 return;
@@ -466,14 +473,19 @@ bool DataTransferWorker::exceedsSizeLimit(qint64 size)
         return false;
     closeFile();
     QFile::remove(partFileName());
-    failTask(workerText() + QStringLiteral(" Die Datei ") + m_current.serverPath + QStringLiteral(" ist mit ")
-             + QString::number(size) + QStringLiteral(" Bytes größer als die erlaubten ")
-             + QString::number(m_current.sizeLimit) + QStringLiteral(" Bytes. Transfer failed."));
+    failTask(failureText(QStringLiteral("Die Datei ") + m_current.serverPath + QStringLiteral(" ist mit ")
+                         + QString::number(size) + QStringLiteral(" Bytes größer als die erlaubten ")
+                         + QString::number(m_current.sizeLimit) + QStringLiteral(" Bytes")));
     return true;
 }
 
 void DataTransferWorker::startDownload(qint64 offset, qint64 serverSize)
 {
+    if (serverSize < 0) {
+        failTask(failureText(QStringLiteral("Der Server kündigt die Datei ") + m_current.serverPath + QStringLiteral(" mit ")
+                             + QString::number(serverSize) + QStringLiteral(" Bytes an")));
+        return;
+    }
     if (exceedsSizeLimit(serverSize))
         return;
     const QString partName = partFileName();
@@ -541,17 +553,17 @@ void DataTransferWorker::processChunk(ZWQobject *chunk)
     const int length = chunk->value<quint16>(ChunkLength);
     const int available = qMax(0, chunk->packageLength() - ChunkHeader);
     if (length > ChunkData || length > available) {
-        failTask(workerText() + QStringLiteral(" d/2 data length ") + QString::number(length)
-                 + QStringLiteral(" exceeds the ") + QString::number(qMin(available, ChunkData))
-                 + QStringLiteral(" bytes the record holds. Transfer failed."));
+        failTask(failureText(QStringLiteral("Ein Datenblock der Datei ") + m_current.serverPath + QStringLiteral(" gibt ")
+                             + QString::number(length) + QStringLiteral(" Bytes an, fasst aber nur ")
+                             + QString::number(qMin(available, ChunkData))));
         return;
     }
     // The server announced the file's size: what goes beyond it is refused rather than let fill
     // the disk.
     if (m_file.isOpen() && m_received + length > m_downloadTotal) {
-        failTask(workerText() + QStringLiteral(" Der Server sendet mehr als die angekündigten ")
-                 + QString::number(m_downloadTotal) + QStringLiteral(" Bytes der Datei ") + m_current.serverPath
-                 + QStringLiteral(". Transfer failed."));
+        failTask(failureText(QStringLiteral("Der Server sendet mehr als die angekündigten ")
+                             + QString::number(m_downloadTotal) + QStringLiteral(" Bytes der Datei ")
+                             + m_current.serverPath));
         return;
     }
     if (exceedsSizeLimit(m_received + length))
@@ -569,9 +581,9 @@ void DataTransferWorker::processChunk(ZWQobject *chunk)
         return;
     }
     if (m_received != m_downloadTotal) {
-        failTask(workerText() + QStringLiteral(" Die Datei ") + m_current.serverPath + QStringLiteral(" endet nach ")
-                 + QString::number(m_received) + QStringLiteral(" der angekündigten ")
-                 + QString::number(m_downloadTotal) + QStringLiteral(" Bytes. Transfer failed."));
+        failTask(failureText(QStringLiteral("Die Datei ") + m_current.serverPath + QStringLiteral(" endet nach ")
+                             + QString::number(m_received) + QStringLiteral(" der angekündigten ")
+                             + QString::number(m_downloadTotal) + QStringLiteral(" Bytes")));
         return;
     }
     finishDownload();
@@ -790,7 +802,8 @@ void DataTransferWorker::waitForConnection()
             stalled.restart();
             pause = MinPollMicroseconds;
         } else if (stalled.elapsed() > StallLimitMs) {
-            failTask(workerText() + QStringLiteral(" the connection takes no data. Transfer failed."));
+            failTask(failureText(QStringLiteral("Die Verbindung nimmt keine Daten von ") + m_current.localPath
+                                 + QStringLiteral(" mehr an")));
             return;
         }
         QThread::usleep(pause);
@@ -894,6 +907,20 @@ void DataTransferWorker::failTask(const QString &message, QFile::FileError error
 QString DataTransferWorker::workerText() const
 {
     return QStringLiteral("Worker ") + QString::number(m_number);
+}
+
+QString DataTransferWorker::failureText(const QString &cause) const
+{
+    QString text = cause + QStringLiteral("; die Übertragung wird aufgegeben.");
+    if (m_current.direction != krsGlobals::Download || m_current.localPath.isEmpty())
+        return text;
+    // What is in the part file, or on its way there, is kept for the next attempt to resume.
+    const QFileInfo part(partFileName());
+    const qint64 kept = !part.exists() ? 0 : m_receiving ? m_received : part.size();
+    if (kept > 0)
+        text += QStringLiteral(" Die bisher empfangenen ") + QString::number(kept) + QStringLiteral(" Bytes bleiben in ")
+            + part.filePath() + QStringLiteral(" erhalten.");
+    return text;
 }
 
 QString DataTransferWorker::partFileName() const

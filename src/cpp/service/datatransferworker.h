@@ -109,6 +109,9 @@ private:
     void failTask(const QString &message, QFile::FileError error = QFile::NoError);
     QString workerText() const;
     QString partFileName() const;
+    // A failure the worker found itself, as the person reads it: the cause, that the transfer
+    // ends, and what of a download stays for a later resume.
+    QString failureText(const QString &cause) const;
     void log(const QString &text, krsGlobals::MessageType type);
 
     int m_number;

@@ -511,7 +511,7 @@ void TstFormKinds::picturesTheServerCannotGive_data()
 
     QTest::newRow("missing on the server") << QByteArray() << 0 << QStringLiteral("Datei nicht gefunden") << false;
     QTest::newRow("server cannot read it") << pictureFile() << 1 << QStringLiteral("Remote can't read file") << false;
-    QTest::newRow("chunk claiming more than it holds") << pictureFile() << 2 << QStringLiteral("exceeds") << false;
+    QTest::newRow("chunk claiming more than it holds") << pictureFile() << 2 << QStringLiteral("fasst aber nur") << false;
     QTest::newRow("no picture inside") << QByteArray("nur Text, kein Bild") << 0 << QString() << true;
 }
 
