@@ -1506,7 +1506,9 @@ void NetworkApp::refuseFileCommand(const QString &reason)
     record.bytes[ErrorRecordKind] = char(ErrorRecordKindFile);
     krsGlobals::writeBlankPaddedField(reason, record.bytes + ErrorRecordText, ErrorRecordTextWidth);
     emit sendPackage(record, -1);
-    emit showIssue(InteractionModel(m_meta->name, reason, krsGlobals::Error));
+    InteractionModel issue(m_meta->name, reason, krsGlobals::Error);
+    issue.setUnasked(true);
+    emit showIssue(issue);
 }
 
 void NetworkApp::createFileTransferWorker()
@@ -1553,8 +1555,11 @@ void NetworkApp::taskFailed(TransferTask task)
     sendTransferError(text);
     // The person hears it here of every download the server pushed that did not arrive, and of
     // every transfer the server left without answer.
-    if (task.timedOut || task.direction == krsGlobals::Download)
-        emit showIssue(InteractionModel(TextFileTransfer, krsGlobals::Error, text));
+    if (task.timedOut || task.direction == krsGlobals::Download) {
+        InteractionModel issue(TextFileTransfer, krsGlobals::Error, text);
+        issue.setUnasked(true);
+        emit showIssue(issue);
+    }
 }
 
 void NetworkApp::processNotifyCancelTransfer(bool keepData)

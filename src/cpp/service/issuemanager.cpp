@@ -9,6 +9,7 @@
 #include "view/windows/overlaywidget.h"
 #include "view/windows/smartwindowstack.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,6 +25,15 @@ constexpr quint8 CloseSplash = 0x04; // BCF_MEL_FLG_SPC
 bool isMessage(const ZWQobject &record, quint8 number)
 {
     return record.cmgr() == 'f' && record.cmd() == number;
+}
+
+// The keyboard is in a place that takes typed text: a message the person did not ask for,
+// opened over it now, would take the letters on their way to it, and a blank among them would
+// answer it unread.
+bool personTypes()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus->isVisible() && focus->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
 } // namespace
@@ -230,8 +240,10 @@ void IssueManager::showNextIssue()
     connect(dialog, &InteractiveDialog::showIssue, this, &IssueManager::addIssue, Qt::QueuedConnection);
     const QString prefix = m_context ? m_context->logPrefix(int(m_appId), 0) : QString();
     QString error;
+    bool aside = false;
     if (m_priorityMessages.empty() && m_messages.empty()) {
         const InteractionModel issue = m_issues.front();
+        aside = issue.isUnasked() && personTypes();
         m_issues.pop_front();
         dialog->processInteractionModel(issue, error);
         log(prefix + QStringLiteral(" zeige Interne Meldung: ") + issue.getText(), krsGlobals::Information);
@@ -245,13 +257,27 @@ void IssueManager::showNextIssue()
     }
     connect(dialog, &InteractiveDialog::sendEvent, this, &IssueManager::sendEvent);
     connect(dialog, &InteractiveDialog::closed, this, &IssueManager::issueClosed);
-    log(QStringLiteral("IssueManager: Add Dialog to Stack"), krsGlobals::Debug);
-    if (m_windowStack)
-        m_windowStack->pushWindow(dialog);
     connect(dialog, &QObject::destroyed, this, &IssueManager::issueDialogDeleted);
     emit notifyEnableUpdates();
-    dialog->openDialog();
+    if (aside) {
+        // The window below stays the person's until they turn to the message; only then does
+        // the message cover it on the stack.
+        connect(dialog, &InteractiveDialog::turnedTo, this, &IssueManager::pushCurrentDialog);
+        dialog->openAside();
+    } else {
+        pushCurrentDialog();
+        dialog->openDialog();
+    }
     m_displayBudget = std::max(0, m_displayBudget - 1);
+}
+
+void IssueManager::pushCurrentDialog()
+{
+    if (!m_currentDialog || (m_windowStack && m_windowStack->contains(m_currentDialog)))
+        return;
+    log(QStringLiteral("IssueManager: Add Dialog to Stack"), krsGlobals::Debug);
+    if (m_windowStack)
+        m_windowStack->pushWindow(m_currentDialog);
 }
 
 void IssueManager::issueClosed()

@@ -65,6 +65,8 @@ public slots:
 
 private slots:
     void splashClosed();
+    // Puts the current message window on the stack, over the window it stands before.
+    void pushCurrentDialog();
 
 private:
     InteractiveDialog *createMessageWindow();

@@ -50,6 +50,9 @@ public:
     void setPackage(const QSharedPointer<ZWQobject> &package) { m_package = package; }
     void setPackageFlag(quint8 flag) { m_packageFlag = flag; }
     void setOrigin(int origin) { m_origin = origin; }
+    // Raised by what the program does on its own (a transfer the server ordered), not by
+    // anything the person did: it must not take the keys of a window the person types in.
+    void setUnasked(bool unasked) { m_unasked = unasked; }
     void addAnswer(const QString &caption, int value) { m_answers.append(Answer(caption, value)); }
 
     int firstSpare() const { return m_firstSpare; }
@@ -67,6 +70,7 @@ public:
     int line() const { return m_line; }
     bool isQuestion() const { return m_question; }
     bool isGlobal() const { return m_global; }
+    bool isUnasked() const { return m_unasked; }
     QString extraText() const { return m_extraText; }
     int firstValue() const { return m_firstValue; }
     int secondValue() const { return m_secondValue; }
@@ -97,6 +101,7 @@ private:
     int m_line = -1;
     bool m_question = false;
     bool m_global = false;
+    bool m_unasked = false;
     QString m_extraText;
     int m_firstValue = 0;
     int m_secondValue = 0;

@@ -10,7 +10,10 @@
 #include "testserversession.h"
 #include "xvfbdisplay.h"
 
+#include "engine/networkapp.h"
+#include "service/datatransferworker.h"
 #include "service/globalcontext.h"
+#include "service/issuemanager.h"
 #include "view/app/networkappviewdefault.h"
 #include "utilitys/readablecolor.h"
 #include "view/editors/editor.h"
@@ -21,11 +24,13 @@
 #include "view/editors/undostack.h"
 #include "view/elements/lineedit.h"
 #include "view/elements/styledbutton.h"
+#include "view/windows/interactivedialog.h"
 
 #include <QDir>
 #include <QImage>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -42,6 +47,7 @@ constexpr quint32 CompareEdit = 130;
 constexpr quint32 TerminalEdit = 131;
 constexpr quint32 SharedEdit = 132;
 constexpr quint32 FurtherEdit = 133;
+constexpr quint32 InterruptedEdit = 134;
 
 QByteArray compareEditRecord(quint32 evnr, quint8 type, const QByteArray &name)
 {
@@ -86,6 +92,7 @@ private slots:
     void furtherWindowOfAComparedText();
     void lineNumbersStandClearOfTheText_data();
     void lineNumbersStandClearOfTheText();
+    void messageWhileTypingTakesNoKeys();
 
 private:
     void keep(const QString &name);
@@ -441,6 +448,66 @@ void TstEditorWindowScreen::lineNumbersStandClearOfTheText()
     close[952 + 5] = 7;
     m_login->session->sendRecord(close);
     QTRY_VERIFY_WITH_TIMEOUT(!m_login->view()->windows().contains(evnr), 30000);
+}
+
+// The server leaves a save unanswered while the person types on: the message of the given-up
+// save comes in the middle of a word. Every letter lands where it was typed, also the ones on
+// their way as the message opened and a blank that would have pressed its button; a click moves
+// the cursor; the message stays to be read and answered.
+void TstEditorWindowScreen::messageWhileTypingTakesNoKeys()
+{
+    QByteArray text;
+    for (int line = 1; line <= 20; ++line)
+        text += "Zeile " + QByteArray::number(line) + "\n";
+    Editor *window = openEdit(InterruptedEdit, 0, "unterbrochen.txt", text);
+    QVERIFY(window);
+    TextEditor *editor = window->textEditor();
+    IssueManager *issues = m_login->app->issueManager();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QVERIFY(m_keyboard.tapWithControl("Home") && m_keyboard.tap("Down") && m_keyboard.tap("Down") && m_keyboard.tap("End"));
+    QTRY_COMPARE(editor->textCursor().blockNumber(), 2);
+    QVERIFY(m_keyboard.type(QStringLiteral("ab")));
+    QTRY_COMPARE(editor->document()->findBlockByNumber(2).text(), QStringLiteral("Zeile 3ab"));
+
+    FileTransferPeer &peer = m_files->peer();
+    const int requests = peer.requests().size();
+    peer.config().unansweredRequests = requests + 1;
+    m_login->session->sendRecord([] {
+        QByteArray save = TestRecords::record('f', 13, 276);
+        setField<quint32>(save, 8, InterruptedEdit);
+        save[12] = 16;
+        return save;
+    }());
+    QTRY_COMPARE_WITH_TIMEOUT(peer.requests().size(), requests + 1, 30000);
+    editor->transferWorker()->setAnswerTimeout(50);
+    QVERIFY(m_keyboard.type(QStringLiteral("c d")));
+    QTRY_VERIFY_WITH_TIMEOUT(issues->isIssueVisible(), 30000);
+    InteractiveDialog *message = issues->currentDialog();
+    QVERIFY(m_keyboard.type(QStringLiteral(" ef")));
+    QTRY_COMPARE(editor->document()->findBlockByNumber(2).text(), QStringLiteral("Zeile 3abc d ef"));
+    // A click right of the line's end puts the cursor there.
+    m_screen.clickAt(editor->viewport(), QPoint(editor->viewport()->width() - 20, middleOfLine(editor, 14).y()));
+    QVERIFY(m_keyboard.type(QStringLiteral("gh")));
+    QTRY_COMPARE(editor->document()->findBlockByNumber(13).text(), QStringLiteral("Zeile 14gh"));
+    QCOMPARE(editor->document()->findBlockByNumber(2).text(), QStringLiteral("Zeile 3abc d ef"));
+    QCOMPARE(issues->currentDialog(), message);
+    QVERIFY(message->isVisible());
+    keep(QStringLiteral("9_message_while_typing"));
+
+    // The person turns to the message: now it has the keys, and the blank answers it. The keys
+    // go back to the text, where the person left it.
+    QPointer<InteractiveDialog> read(message);
+    m_screen.clickAt(message, QPoint(message->width() / 2, message->height() / 3));
+    QTRY_VERIFY(message->isActiveWindow());
+    keep(QStringLiteral("10_message_turned_to"));
+    QVERIFY(m_keyboard.type(QStringLiteral(" ")));
+    QTRY_VERIFY(!read || !read->isVisible());
+    QTRY_VERIFY(editor->window()->isActiveWindow());
+    QVERIFY(m_keyboard.type(QStringLiteral("i")));
+    QTRY_COMPARE(editor->document()->findBlockByNumber(13).text(), QStringLiteral("Zeile 14ghi"));
+    editor->transferWorker()->setAnswerTimeout(DataTransferWorker::ServerTimeoutMs);
+    peer.config().unansweredRequests = 0;
 }
 
 KRS_TEST_MAIN_XVFB(TstEditorWindowScreen)

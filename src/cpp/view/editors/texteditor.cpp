@@ -1568,8 +1568,11 @@ void TextEditor::fileRequestFailed(TransferTask failedTask)
         m_failedTasks.append(failedTask);
     // A save the server never took: the server, which reports every other failed save, is the
     // one that went silent.
-    if (failedTask.timedOut && failedTask.direction == krsGlobals::Upload)
-        emit showIssue(InteractionModel(TextFileTransfer, krsGlobals::Error, failedTask.message));
+    if (failedTask.timedOut && failedTask.direction == krsGlobals::Upload) {
+        InteractionModel issue(TextFileTransfer, krsGlobals::Error, failedTask.message);
+        issue.setUnasked(true);
+        emit showIssue(issue);
+    }
     if (m_transferWorker)
         m_transferWorker->resumeAfterStop();
 }

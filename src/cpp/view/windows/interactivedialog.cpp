@@ -1253,6 +1253,15 @@ void InteractiveDialog::reject()
 
 bool InteractiveDialog::event(QEvent *event)
 {
+    if (event->type() == QEvent::WindowActivate) {
+        turnTo();
+        // The click that turned the person to the dialog left the keys with the widget under
+        // the pointer; they belong to the form's element, as when the dialog opens in front.
+        if (m_turnedTo) {
+            m_turnedTo = false;
+            restoreFocus();
+        }
+    }
     // Before the toolkit's own Tab chain: the dialog's keys move the focus through its tree.
     if (event->type() == QEvent::KeyPress && processDialogKey(static_cast<QKeyEvent *>(event))) {
         event->accept();
@@ -1293,6 +1302,11 @@ void InteractiveDialog::keyPressEvent(QKeyEvent *event)
 void InteractiveDialog::focusInEvent(QFocusEvent *event)
 {
     QDialog::focusInEvent(event);
+    restoreFocus();
+}
+
+void InteractiveDialog::restoreFocus()
+{
     // The form's element before the header's buttons, as when the dialog was first shown.
     FocusManager *content = contentFocusManager();
     if (content && content->setFocus(FocusInterface::SearchRestore))
@@ -1572,6 +1586,42 @@ void InteractiveDialog::openDialog()
     }
     showFirstTime();
     open();
+}
+
+void InteractiveDialog::openAside()
+{
+    if (m_shown) {
+        show();
+        return;
+    }
+    m_aside = true;
+    setWindowModality(Qt::NonModal);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    showFirstTime();
+    // The pointer's press reaches the window before any of its widgets: the one that turns the
+    // person to the dialog is also the one that presses its button.
+    if (QWindow *handle = windowHandle())
+        handle->installEventFilter(this);
+}
+
+void InteractiveDialog::turnTo()
+{
+    if (!m_aside)
+        return;
+    m_aside = false;
+    m_turnedTo = true;
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (QWindow *handle = windowHandle())
+        handle->removeEventFilter(this);
+    activateWindow();
+    emit turnedTo();
+}
+
+bool InteractiveDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_aside && event->type() == QEvent::MouseButtonPress && watched == windowHandle())
+        turnTo();
+    return QDialog::eventFilter(watched, event);
 }
 
 int InteractiveDialog::execDialog()

@@ -72,6 +72,10 @@ public:
 
     /// First show of the content, then opens the dialog without blocking.
     void openDialog();
+    /// Opens the dialog beside the window the person types in: it blocks no window and takes
+    /// no keys until the person turns to it (a click on it, or the window system giving it the
+    /// keyboard); then it takes the keys and says so through turnedTo().
+    void openAside();
     /// Shows the dialog and runs it modally; the value of the chosen answer (0 for a cancel),
     /// or -1 when the dialog was already shown.
     int execDialog();
@@ -145,6 +149,8 @@ public:
 
 signals:
     void closed();
+    /// The person turned to a dialog opened aside.
+    void turnedTo();
     void sendEvent(const bcallTyp &event);
     void sendData(NetworkPackageGroupe packages);
     void showIssue(const InteractionModel &issue);
@@ -180,6 +186,7 @@ private slots:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -191,6 +198,8 @@ protected:
 private:
     /// Activates the form's focused button; false when the focus is on no button.
     bool pressFocusedButton();
+    void turnTo();
+    void restoreFocus();
     struct Button
     {
         int evsub = 0;
@@ -298,4 +307,6 @@ private:
     int m_chosenAnswer = 0;
     QStringList m_answers;
     bool m_shown = false;
+    bool m_aside = false;
+    bool m_turnedTo = false; // turned to, the keyboard not yet there
 };
