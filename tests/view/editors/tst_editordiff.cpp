@@ -348,6 +348,12 @@ void TstEditorDiff::comparisonLevelsTheTexts()
         QCOMPARE(window->diffMarks().isEmpty(), marks == 0);
     }
     QCOMPARE(markedLines(window->textEditor()), markedLines(window->comparisonEditor()));
+    // The compared text is only read: the arrow keys do not walk a cursor through it.
+    TextEditor *comparison = window->comparisonEditor();
+    comparison->moveCursorToPos(1, 0);
+    QTest::keyClick(comparison, Qt::Key_Right);
+    QTest::keyClick(comparison, Qt::Key_Down);
+    QCOMPARE(comparison->textCursor().position(), 0);
     QVERIFY(window->summaryView()->isDiffMode());
     // The fillers are no change of the text.
     QVERIFY(!window->textEditor()->sharedUndoStack()->canUndo());

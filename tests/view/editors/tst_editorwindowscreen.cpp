@@ -8,6 +8,7 @@
 #include "testserverfiles.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
+#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "engine/networkapp.h"
@@ -201,11 +202,20 @@ void TstEditorWindowScreen::personComparesWithTheAutosaveCopy()
     QCOMPARE(other->textCursor().blockNumber(), 7);
     QCOMPARE(window->infoBar()->rowEdit()->text(), QStringLiteral("8"));
 
-    // Take line 8 over: select it in the copy, copy it, select line 8 of the text and paste.
-    m_screen.clickAt(other->viewport(), middleOfLine(other, 8));
+    // Take line 8 over: select it in the copy, which is only read, with the mouse from its start
+    // to its end, copy it, select line 8 of the text and paste.
+    const QTextBlock taken = other->document()->findBlockByNumber(7);
+    QTextCursor takenEnd(taken);
+    takenEnd.movePosition(QTextCursor::EndOfBlock);
+    const QPoint from = other->viewport()->mapToGlobal(other->cursorRect(QTextCursor(taken)).center());
+    const QPoint to = other->viewport()->mapToGlobal(other->cursorRect(takenEnd).center() + QPoint(4, 0));
+    XTestPointer &pointer = m_screen.pointer();
+    pointer.moveTo(from);
+    pointer.press();
+    pointer.moveTo((from + to) / 2);
+    pointer.moveTo(to);
+    pointer.release();
     QTRY_VERIFY(other->hasFocus());
-    QVERIFY(m_keyboard.tap("Home"));
-    QVERIFY(m_keyboard.tapWithShift("End"));
     QTRY_COMPARE(other->textCursor().selectedText(), QStringLiteral("Zeile 8: alpha GERETTET Gamma"));
     QVERIFY(m_keyboard.tapWithControl("c"));
     m_screen.clickAt(editor->viewport(), middleOfLine(editor, 8));

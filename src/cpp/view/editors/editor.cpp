@@ -984,8 +984,6 @@ void Editor::openDiff(const QString &name)
         m_comparisonEditor = new TextEditor(ctx, int(widgetId()), m_comparisonRecord.get(), this); // child
         m_comparisonEditor->setObjectName(QStringLiteral("comparisonEditor"));
         m_comparisonEditor->setDiffViewReadOnly();
-        // Read-only, but the person may walk and select in it with the keys to copy from it.
-        m_comparisonEditor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         if (ctx && ctx->getStyle())
             m_comparisonEditor->setStyle(ctx->getStyle());
         m_comparisonEditor->applyDesign();
@@ -1076,7 +1074,6 @@ bool Editor::processHistoryData(const ZWQobject &record, QString &errMessage)
     if (m_comparisonFilled)
         setComparisonText(m_comparisonText);
     m_comparisonEditor->processDataRecord(record, errMessage);
-    m_comparisonEditor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     if (record.value<quint8>(DataChunkFlags) & LastDataChunk) {
         setNeedsRepaint(false);
         m_comparisonText = m_comparisonEditor->toPlainText();
