@@ -10,6 +10,9 @@
 #include "view/windows/smartwindowstack.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -35,6 +38,8 @@ private slots:
     void closeFlagWithoutSplashOnlyWarns();
     void queuesAreBounded();
     void conversionFaultFollowsItsDialog();
+    void unaskedMessageBesideTyping_data();
+    void unaskedMessageBesideTyping();
 };
 
 namespace {
@@ -327,6 +332,60 @@ void TstIssueManager::conversionFaultFollowsItsDialog()
     QTRY_VERIFY(f.manager->currentDialog());
     QCOMPARE(f.manager->waitingIssues(), 0);
     f.closeCurrent();
+}
+
+void TstIssueManager::unaskedMessageBesideTyping_data()
+{
+    QTest::addColumn<bool>("unasked");
+    QTest::addColumn<bool>("typing"); // the keyboard is in a text field, else on a button
+    QTest::addColumn<bool>("aside");
+    QTest::newRow("unasked while typing") << true << true << true;
+    QTest::newRow("unasked, the keyboard on a button") << true << false << false;
+    QTest::newRow("asked while typing") << false << true << false;
+}
+
+// A message the program raises on its own while the person types waits beside the window: it
+// blocks nothing, and that window stays alone on the stack until the person turns to the
+// message. Any other message covers the window at once.
+void TstIssueManager::unaskedMessageBesideTyping()
+{
+    QFETCH(bool, unasked);
+    QFETCH(bool, typing);
+    QFETCH(bool, aside);
+    Fixture f;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window); // owned by the window
+    auto *field = new QLineEdit(&window);    // owned by the window
+    auto *button = new QPushButton(QStringLiteral("Weiter"), &window); // owned by the window
+    layout->addWidget(field);
+    layout->addWidget(button);
+    f.stack.pushWindow(&window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *keys = typing ? static_cast<QWidget *>(field) : button;
+    keys->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), keys);
+
+    InteractionModel model = issue(1);
+    model.setUnasked(unasked);
+    f.manager->addIssue(model);
+    InteractiveDialog *dialog = f.manager->currentDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(f.stack.count(), aside ? 1 : 2);
+    QCOMPARE(dialog->windowModality(), aside ? Qt::NonModal : Qt::WindowModal);
+    if (!aside)
+        return;
+
+    // Turned to, the message takes the keyboard and covers the window on the stack. (Whether
+    // the keyboard stayed until then only a real window system tells: see the editor's screen
+    // test.)
+    dialog->activateWindow();
+    QTRY_VERIFY(dialog->isActiveWindow());
+    QCOMPARE(f.stack.count(), 2);
+    QCOMPARE(f.stack.topWindow(), dialog);
+    f.closeCurrent();
+    QTRY_COMPARE(f.stack.count(), 1);
 }
 
 KRS_TEST_MAIN(TstIssueManager)
