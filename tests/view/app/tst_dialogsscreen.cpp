@@ -405,8 +405,9 @@ void TstDialogsScreen::settingsDialogPages()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QStringList pages{QStringLiteral("profiles"), QStringLiteral("system"), QStringLiteral("screens")};
     for (int page = 0; page < pages.size(); ++page) {
+        const bool turns = dialog.tabWidget()->currentIndex() != page;
         dialog.showTab(page);
-        QTest::qWait(200);
+        QVERIFY(!turns || Screenshots::waitForRepaint(&dialog));
         verifyReadable(&dialog, QStringLiteral("dialogs_settings_") + pages.at(page));
         verifyNothingCut(&dialog, pages.at(page));
         verifyCaptionsApart(&dialog, pages.at(page));

@@ -47,6 +47,12 @@ void keepScreenshot(QWidget *window, const QString &name)
     Screenshots::keep(window, QStringLiteral("settingsdialog_") + name);
 }
 
+// After a change: the shot shows it once the window painted it.
+bool keepRepaintedScreenshot(QWidget *window, const QString &name)
+{
+    return Screenshots::keepRepainted(window, QStringLiteral("settingsdialog_") + name);
+}
+
 // Runs action on the first visible top-level widget of type T once it is shown (a modal dialog
 // opened by the click that follows).
 template <typename T>
@@ -279,7 +285,7 @@ void TstSettingsDialog::personEditsEverything()
         port->setFocus();
         port->selectAll();
         QTest::keyClicks(port, QStringLiteral("4712"));
-        keepScreenshot(profileDialog, QStringLiteral("2_new_profile"));
+        QVERIFY(keepRepaintedScreenshot(profileDialog, QStringLiteral("2_new_profile")));
         QTest::mouseClick(profileDialog->saveButton(), Qt::LeftButton);
     });
     QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonProfileAdd")), Qt::LeftButton);
@@ -320,21 +326,24 @@ void TstSettingsDialog::personEditsEverything()
     clickItem(list, QStringLiteral("Gamma 2"), Qt::RightButton);
     QTRY_VERIFY(dialog.profile(3)->isDefault());
     QVERIFY(!dialog.profile(1)->isDefault());
-    keepScreenshot(&dialog, QStringLiteral("3_profiles_edited"));
+    // The chosen action closed the menu; its pixels stay on the screen until the dialog repaints.
+    QVERIFY(keepRepaintedScreenshot(&dialog, QStringLiteral("3_profiles_edited")));
 
     // The log level: errors only.
     QTabBar *tabs = dialog.tabWidget()->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(SettingsDialog::SystemTab).center());
+    QCOMPARE(dialog.tabWidget()->currentIndex(), int(SettingsDialog::SystemTab));
     auto *level = dialog.findChild<QComboBox *>(QStringLiteral("comboBoxLoggingLevel"));
     QCOMPARE(level->currentText(), QStringLiteral("Debug "));
     QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("comboBoxResetLog"))->currentData().toInt(), 313);
     level->setFocus();
     QTest::keyClick(level, Qt::Key_Up);
     QCOMPARE(level->currentText(), QStringLiteral("Fehler "));
-    keepScreenshot(&dialog, QStringLiteral("4_system"));
+    QVERIFY(keepRepaintedScreenshot(&dialog, QStringLiteral("4_system")));
 
     // A screen's width: 510 mm over 1920 pixels.
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(SettingsDialog::ScreensTab).center());
+    QCOMPARE(dialog.tabWidget()->currentIndex(), int(SettingsDialog::ScreensTab));
     auto *widthMm = dialog.findChild<QLineEdit *>(QStringLiteral("width0_0"));
     auto *widthPx = dialog.findChild<QLineEdit *>(QStringLiteral("width0_1"));
     QVERIFY(widthMm && widthPx);
@@ -350,7 +359,7 @@ void TstSettingsDialog::personEditsEverything()
     QTest::keyClick(widthMm, Qt::Key_Return);
     QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("width0_2"))->text(), QStringLiteral("95,624"));
     QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("width0_3"))->text(), QStringLiteral("0,266"));
-    keepScreenshot(&dialog, QStringLiteral("5_screens"));
+    QVERIFY(keepRepaintedScreenshot(&dialog, QStringLiteral("5_screens")));
 
     QSignalSpy issues(&dialog, &SettingsDialog::showIssue);
     QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
@@ -454,7 +463,7 @@ void TstSettingsDialog::clearIconCacheByClick()
     QVERIFY(QFileInfo::exists(base + QStringLiteral("/keep.conf")));
     QVERIFY(!iconButton->isEnabled());
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("labelIconDate"))->text(), QStringLiteral("No icons"));
-    keepScreenshot(&dialog, QStringLiteral("7_cache_after"));
+    QVERIFY(keepRepaintedScreenshot(&dialog, QStringLiteral("7_cache_after")));
 
     // Unchecking the cache disables every clear button; the icon date is already written.
     QTest::mouseClick(dialog.findChild<QCheckBox *>(QStringLiteral("checkBoxEnableCache")), Qt::LeftButton);
