@@ -403,14 +403,15 @@ void TstZWRenderer::failures()
     const ZWRenderer renderer(Mm, Mm);
     const SymbolRecord record = symbol(3, 3, 10, 10);
     QCOMPARE(renderer.drawSymbol(record, nullptr), -3);
-    QCOMPARE(renderer.drawSymbolOnDevice(record, nullptr), -3);
+    // A device that cannot be painted on gives an inactive painter, whose viewport is empty.
+    QCOMPARE(renderer.drawSymbolOnDevice(record, nullptr), -2);
     QImage nullImage;
-    QCOMPARE(renderer.drawSymbolOnDevice(record, &nullImage), -3);
+    QCOMPARE(renderer.drawSymbolOnDevice(record, &nullImage), -2);
 
     QImage image = transparentImage(10, 10);
     QPainter painter(&image);
     QPainter inactive;
-    QCOMPARE(renderer.drawSymbol(record, &inactive), -3);
+    QCOMPARE(renderer.drawSymbol(record, &inactive), -2);
     painter.setViewport(0, 0, 0, 5);
     QCOMPARE(renderer.drawSymbol(record, &painter), -2);
     painter.setViewport(0, 0, 10, 10);

@@ -94,6 +94,8 @@ void TstZWRendererPatterns::results()
     QPainter painter(&target);
     painter.setViewport(0, 0, 0, 10);
     QCOMPARE(renderer.drawMuster(pattern(1, Area, Qt::red), &painter), -2);
+    QPainter inactive;
+    QCOMPARE(renderer.drawMuster(pattern(kind, Area, Qt::red), &inactive), -2);
 }
 
 void TstZWRendererPatterns::solid()

@@ -359,8 +359,9 @@ void ZWRenderer::lightnessPair(const QColor &base, QColor &light, QColor &dark) 
 
 int ZWRenderer::drawSymbol(const ZWQobject &symbol, QPainter *painter) const
 {
-    if (!painter || !painter->isActive())
+    if (!painter)
         return NoPainter;
+    // A painter that is not painting has an empty viewport.
     const QRect viewport = painter->viewport();
     if (viewport.width() < 1 || viewport.height() < 1)
         return EmptyViewport;
@@ -407,13 +408,13 @@ int ZWRenderer::drawSymbol(const ZWQobject &symbol, QPainter *painter) const
 
 int ZWRenderer::drawSymbolOnDevice(const ZWQobject &symbol, QPaintDevice *device) const
 {
-    if (!device)
-        return NoPainter;
+    // A device that cannot be painted on leaves the painter inactive: its empty viewport answers.
     QPainter painter;
-    if (!painter.begin(device))
-        return NoPainter;
+    if (device)
+        painter.begin(device);
     const int result = drawSymbol(symbol, &painter);
-    painter.end();
+    if (painter.isActive())
+        painter.end();
     return result;
 }
 

@@ -58,8 +58,9 @@ void fillWith(QPainter *painter, const QPainterPath &path, const QBrush &brush)
 
 int ZWRenderer::drawMuster(const ZWQobject &rect, QPainter *painter) const
 {
-    if (!painter || !painter->isActive())
+    if (!painter)
         return NoPainter;
+    // A painter that is not painting has an empty viewport.
     const QRect viewport = painter->viewport();
     if (viewport.width() < 1 || viewport.height() < 1)
         return EmptyViewport;
