@@ -219,6 +219,17 @@ void TstParserWrapper::methodListAndDocumentation()
     // Each line comment serves one symbol; the TODO comment served none.
     QCOMPARE(m_wrapper->lineComments(), (QMap<int, QString>{{17, "TODO Fehlerfall"}}));
     QCOMPARE(m_wrapper->briefTexts(), (QMap<int, QString>{{5, "liest einen Kunden"}}));
+    // What the completion keeps: the functions whose head lines name them in this text; the
+    // include's function has its head in the include (line 3 here is a definition).
+    QStringList heads;
+    QSet<QString> keys;
+    for (const FunctionHead &head : tree.getFunctionHeads()) {
+        heads << QStringLiteral("%1.%2@%3 %4").arg(head.className, head.method.name()).arg(head.line).arg(head.fileName);
+        keys << head.key;
+    }
+    QCOMPARE(heads, (QStringList{".lesen@8 kunden.vlt", "Kunde.drucken@22 kunden.vlt"}));
+    QCOMPARE(keys, (QSet<QString>{FunctionHead::keyOf({}, "lesen"), FunctionHead::keyOf("Kunde", "drucken")}));
+    QCOMPARE(tree.getFunctionKeys(), keys);
 }
 
 // Without a global method the global section ends at the first class: a variable of a

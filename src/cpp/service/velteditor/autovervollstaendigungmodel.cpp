@@ -62,23 +62,10 @@ bool startsAWord(const QString &text, const QString &word)
     return false;
 }
 
-bool isPseudoFunction(const QString &name)
-{
-    return name == QLatin1String("global") || name == QLatin1String("header");
-}
-
 // A function still stands where it was: its head line still names it.
 bool headNames(const QTextBlock &head, const QString &name)
 {
-    if (!head.isValid())
-        return false;
-    const QString text = head.text().trimmed();
-    return text.startsWith(name) && text.midRef(name.size()).trimmed().startsWith(QLatin1Char('('));
-}
-
-QString functionKey(const QString &className, const QString &name)
-{
-    return className + QLatin1Char('\n') + name;
+    return head.isValid() && FunctionHead::headNames(head.text(), name);
 }
 
 // The functions of the file the tree knows, by class and name.
@@ -92,7 +79,7 @@ QSet<QString> functionsOf(const SyntaxBaum *tree, const QString &filePath)
         for (const VeltMethodProxy &method : table->methods) {
             const QString own = method.fileName().isEmpty() ? table->fileName : method.fileName();
             if (filePath.isEmpty() || own == filePath)
-                keys.insert(functionKey(table->className, method.name()));
+                keys.insert(FunctionHead::keyOf(table->className, method.name()));
         }
     }
     return keys;
@@ -175,13 +162,13 @@ void AutovervollstaendigungModel::fillProposals(GlobalSyntaxBaum *project, Synta
     // A parse of a text with a statement being written may lose the functions from there on:
     // a line the tree puts outside them is placed by the function remembered there.
     const QSet<QString> treeFunctions = include || m_functions.empty() ? QSet<QString>() : functionsOf(tree, filePath);
-    const RememberedFunction *lost = nullptr;
-    if (!include && !m_functions.empty() && (!placed || isPseudoFunction(where.functionName)))
+    const FunctionHead *lost = nullptr;
+    if (!include && !m_functions.empty() && (!placed || FunctionHead::isPseudoFunction(where.functionName)))
         lost = lostFunctionAt(line, cursor.positionInBlock(), tree, treeFunctions);
     if (lost != nullptr) {
         where.className = lost->className;
         where.functionName = lost->method.name();
-        where.functionLine = lost->head;
+        where.functionLine = lost->line;
     } else if (!placed) {
         return;
     }
@@ -241,70 +228,72 @@ void AutovervollstaendigungModel::rememberFunctions(const SyntaxBaum *tree, QTex
     if (document != m_functionsDocument)
         m_functions.clear();
     m_functionsDocument = document;
-    std::vector<RememberedFunction> functions;
-    QSet<QString> seen;
-    const SyntaxBaum::TableMap tables = tree->getSymbolTables();
-    for (const QSharedPointer<SourceSymbolTable> &table : tables) {
-        if (table.isNull())
-            continue;
-        for (const VeltMethodProxy &method : table->methods) {
-            const QString own = method.fileName().isEmpty() ? table->fileName : method.fileName();
-            if (method.line() < 1 || isPseudoFunction(method.name()) || (!filePath.isEmpty() && own != filePath))
+    // The parse found the heads where its text named them: the text as it stands is asked only
+    // when it has changed since.
+    const bool current = tree->describesDocument() && tree->document() == document;
+    QVector<FunctionHead> functions = tree->getFunctionHeads();
+    QSet<QString> seen = tree->getFunctionKeys();
+    const auto ownFile = [&filePath](const FunctionHead &head) {
+        return filePath.isEmpty() || head.fileName == filePath;
+    };
+    if (!current || !std::all_of(functions.cbegin(), functions.cend(), ownFile)) {
+        QVector<FunctionHead> standing;
+        seen.clear();
+        for (const FunctionHead &head : qAsConst(functions)) {
+            if (!ownFile(head) || (!current && !headNames(document->findBlockByNumber(head.line - 1), head.method.name())))
                 continue;
-            if (!headNames(document->findBlockByNumber(method.line() - 1), method.name()))
-                continue;
-            seen.insert(functionKey(table->className, method.name()));
-            functions.push_back({table->className, method, method.line()});
+            standing.append(head);
+            seen.insert(head.key);
         }
+        functions = standing;
     }
     // The functions the parse has not seen stay while their heads do.
-    for (RememberedFunction &old : m_functions) {
-        if (!seen.contains(functionKey(old.className, old.method.name())) && stillStands(old))
-            functions.push_back(std::move(old));
+    for (const FunctionHead &old : qAsConst(m_functions)) {
+        if (!seen.contains(old.key) && stillStands(old))
+            functions.append(old);
     }
-    m_functions.swap(functions);
+    m_functions = functions;
 }
 
 void AutovervollstaendigungModel::shiftLines(int firstLine, int delta)
 {
     if (delta == 0)
         return;
-    for (RememberedFunction &function : m_functions) {
-        if (function.head >= firstLine)
-            function.head = std::max(firstLine - 1, function.head + delta);
+    for (FunctionHead &function : m_functions) {
+        if (function.line >= firstLine)
+            function.line = std::max(firstLine - 1, function.line + delta);
     }
 }
 
-bool AutovervollstaendigungModel::stillStands(const RememberedFunction &function) const
+bool AutovervollstaendigungModel::stillStands(const FunctionHead &function) const
 {
     return m_functionsDocument
-           && headNames(m_functionsDocument->findBlockByNumber(function.head - 1), function.method.name());
+           && headNames(m_functionsDocument->findBlockByNumber(function.line - 1), function.method.name());
 }
 
-const AutovervollstaendigungModel::RememberedFunction *
-AutovervollstaendigungModel::lostFunctionAt(int line, int column, const SyntaxBaum *tree,
-                                            const QSet<QString> &treeFunctions) const
+const FunctionHead *AutovervollstaendigungModel::lostFunctionAt(int line, int column, const SyntaxBaum *tree,
+                                                                const QSet<QString> &treeFunctions) const
 {
-    std::vector<const RememberedFunction *> before;
-    for (const RememberedFunction &function : m_functions) {
-        if (function.head < line || (function.head == line && column > 0))
+    std::vector<const FunctionHead *> before;
+    for (const FunctionHead &function : m_functions) {
+        if (function.line < line || (function.line == line && column > 0))
             before.push_back(&function);
     }
     // Nearest head first: the first whose body holds the line is the innermost.
-    std::stable_sort(before.begin(), before.end(), [](const RememberedFunction *a, const RememberedFunction *b) {
-        return a->head > b->head;
+    std::stable_sort(before.begin(), before.end(), [](const FunctionHead *a, const FunctionHead *b) {
+        return a->line > b->line;
     });
-    for (const RememberedFunction *function : before) {
+    for (const FunctionHead *function : before) {
         if (!stillStands(*function))
             continue;
-        const int head = function->head;
+        const int head = function->line;
         // The body opens on the line after the head, or on the head's own line.
         QSharedPointer<AbfragenBlock> body = tree->findEnclosingBlock(head + 1, 0, 0, 1, false);
         if (!body)
             body = tree->findEnclosingBlock(head, 0, 0, 1, false);
         const bool open = body && body->endLine() == 0;
         if (body && (open || body->endLine() >= line) && body->startLine() <= line) {
-            return treeFunctions.contains(functionKey(function->className, function->method.name())) ? nullptr
+            return treeFunctions.contains(function->key) ? nullptr
                                                                                                      : function;
         }
         // A function outside classes that ends above the line: none before it holds the line.
@@ -314,7 +303,7 @@ AutovervollstaendigungModel::lostFunctionAt(int line, int column, const SyntaxBa
     return nullptr;
 }
 
-void AutovervollstaendigungModel::addLostFunctions(const QString &className, const RememberedFunction *scope,
+void AutovervollstaendigungModel::addLostFunctions(const QString &className, const FunctionHead *scope,
                                                    const QSet<QString> &treeFunctions)
 {
     if (scope != nullptr) {
@@ -325,9 +314,8 @@ void AutovervollstaendigungModel::addLostFunctions(const QString &className, con
             locals->appendUnique({variable.name, variable.documentation});
     }
     ProposalList *functions = m_kindLists.value(className.isEmpty() ? GlobalFunctions : ClassFunctions);
-    for (const RememberedFunction &function : m_functions) {
-        if (function.className != className
-            || treeFunctions.contains(functionKey(function.className, function.method.name()))
+    for (const FunctionHead &function : qAsConst(m_functions)) {
+        if (function.className != className || treeFunctions.contains(function.key)
             || !stillStands(function))
             continue;
         functions->appendUnique({function.method.name() + function.method.parameterText(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/velteditor/functionhead.h"
 #include "service/velteditor/proposallist.h"
 #include "service/velteditor/veltmethodproxy.h"
 
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QVector>
 #include <QTextCursor>
 
 #include <memory>
@@ -118,26 +120,16 @@ public:
     qint64 rowsExamined() const { return m_rowsExamined; }
 
 private:
-    // A function with its head line, which shiftLines moves with the edits. (A cursor per
-    // function would be moved by the document itself, but every key of a person typing would
-    // then move and announce thousands of them.)
-    struct RememberedFunction
-    {
-        QString className;
-        VeltMethodProxy method;
-        int head;
-    };
-
     // Whether the remembered function's head line still names it.
-    bool stillStands(const RememberedFunction &function) const;
+    bool stillStands(const FunctionHead &function) const;
     // The innermost remembered function whose body (the tree's braces are whole even when its
     // parse is not) holds the line, when the tree has lost it; null otherwise. A function whose
     // head is the line counts when column (from 0) is past the line's start.
-    const RememberedFunction *lostFunctionAt(int line, int column, const SyntaxBaum *tree,
-                                             const QSet<QString> &treeFunctions) const;
+    const FunctionHead *lostFunctionAt(int line, int column, const SyntaxBaum *tree,
+                                       const QSet<QString> &treeFunctions) const;
     // The remembered functions the tree has lost, as the tree would offer them, and the
     // parameters and variables of the lost function the line lies in.
-    void addLostFunctions(const QString &className, const RememberedFunction *scope,
+    void addLostFunctions(const QString &className, const FunctionHead *scope,
                           const QSet<QString> &treeFunctions);
 
     // One built row: a proposal of a kind's list, or the heading of a kind (position -1 - the
@@ -205,7 +197,10 @@ private:
     QList<ProposalPair> m_typeDefinitions;
     // position in the field list -> position in m_typeDefinitions
     QHash<int, int> m_typeDefinitionOfField;
-    std::vector<RememberedFunction> m_functions;
+    // The remembered functions, their head lines moved with the edits by shiftLines. (A text
+    // cursor per function would be moved by the document itself, but every key of a person
+    // typing would then move and announce thousands of them.)
+    QVector<FunctionHead> m_functions;
     // The document whose lines the remembered heads are.
     QPointer<QTextDocument> m_functionsDocument;
     qint64 m_rowsExamined = 0;

@@ -350,12 +350,10 @@ void GlobalSyntaxBaum::parserFinished(int retc)
     debug(QStringLiteral("parser finished ") + task.fileName);
     SyntaxBaum *tree = task.treeGone ? nullptr : m_trees.value(task.fileName);
     const bool stopped = retc == ParserWrapper::ParseStopped;
+    std::shared_ptr<SyntaxBaum::SupersededParse> superseded;
     if (tree != nullptr && !stopped) {
-        auto superseded = std::make_shared<SyntaxBaum::SupersededParse>();
+        superseded = std::make_shared<SyntaxBaum::SupersededParse>();
         tree->takeParseResult(m_parser, superseded.get());
-        // The tables of the parse before go in the editor thread: freeing those of a large
-        // source held the GUI thread for tens of milliseconds.
-        QMetaObject::invokeMethod(m_parser.data(), [superseded = std::move(superseded)]() {}, Qt::QueuedConnection);
         processIncludes(tree);
     }
     QString error;
@@ -389,6 +387,11 @@ void GlobalSyntaxBaum::parserFinished(int retc)
     const QList<uint> editors = editorsOf(task.fileName);
     if (!editors.isEmpty())
         emit finished(editors.first(), error, task.forIncludes);
+    // The tables of the parse before go in the editor thread, once the editors have taken the new
+    // ones and let go of what they held of the old: freeing those of a large source held the GUI
+    // thread for tens of milliseconds.
+    if (superseded)
+        QMetaObject::invokeMethod(m_parser.data(), [superseded = std::move(superseded)]() {}, Qt::QueuedConnection);
     delete m_parseQueue.takeFirst();
     if (!m_parseQueue.isEmpty())
         startNextParse();

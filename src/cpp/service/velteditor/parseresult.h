@@ -2,14 +2,17 @@
 
 #include "service/velteditor/abfragenblock.h"
 #include "service/velteditor/abfragenposition.h"
+#include "service/velteditor/functionhead.h"
 
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMultiHash>
 #include <QPair>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
+#include <QVector>
 
 class VeltStrukturProxy;
 
@@ -43,4 +46,7 @@ struct ParseResult
     // Structures declared inside a method, with the lines where they hold, as localNameLines.
     QMultiHash<QString, MethodSpan> localDefinitionLines;
     QMultiHash<QString, MethodSpan> referenceParameters;
+    // The functions whose head lines in the parsed text name them, and their keys.
+    QVector<FunctionHead> functionHeads;
+    QSet<QString> functionKeys;
 };

@@ -490,6 +490,7 @@ void ParserWrapper::extract(SourceFileRecord *record, ConstantTable *constants, 
     if (m_syntaxTree != nullptr)
         m_syntaxTree->setIncludes(m_includes);
     collectClassTables(record);
+    collectFunctionHeads(lines);
     collectConstants(constants);
     collectStructures(types);
     if (lexer != nullptr) {
@@ -736,6 +737,28 @@ void ParserWrapper::collectClassTables(SourceFileRecord *record)
     classes->release(classes);
     if (m_syntaxTree != nullptr)
         m_syntaxTree->setSymbolTables(m_classTables);
+}
+
+void ParserWrapper::collectFunctionHeads(const QStringList &lines)
+{
+    for (const QSharedPointer<SourceSymbolTable> &table : qAsConst(m_classTables)) {
+        if (table.isNull())
+            continue;
+        for (const VeltMethodProxy &method : table->methods) {
+            const int line = method.line();
+            if (line < 1 || line > lines.size() || FunctionHead::isPseudoFunction(method.name())
+                || !FunctionHead::headNames(lines.at(line - 1), method.name()))
+                continue;
+            FunctionHead head;
+            head.className = table->className;
+            head.method = method;
+            head.fileName = method.fileName().isEmpty() ? table->fileName : method.fileName();
+            head.key = FunctionHead::keyOf(table->className, method.name());
+            head.line = line;
+            m_result.functionKeys.insert(head.key);
+            m_result.functionHeads.append(head);
+        }
+    }
 }
 
 void ParserWrapper::pairMethodBodies(const SourceSymbolTable &table)

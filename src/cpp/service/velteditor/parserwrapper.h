@@ -102,6 +102,9 @@ private:
     void pairBlocks(const void *openers, const void *closers, ParseResult::BlockList *blocks,
                     QList<SharedAbfragenPosition> *positions);
     void collectComments(const QStringList &lines, const void *lineCommentList);
+    // What the completion keeps of the functions: made here, not in the GUI thread when the
+    // parse is taken over.
+    void collectFunctionHeads(const QStringList &lines);
     void pairMethodBodies(const SourceSymbolTable &table);
     void collectClassTables(SourceFileRecord *record);
     void collectConstants(ConstantTable *constants);

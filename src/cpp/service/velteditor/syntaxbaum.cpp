@@ -259,6 +259,18 @@ QList<SharedAbfragenPosition> SyntaxBaum::getTodos() const
     return m_result.todoPositions;
 }
 
+QVector<FunctionHead> SyntaxBaum::getFunctionHeads() const
+{
+    QReadLocker locker(&m_syntaxLock);
+    return m_result.functionHeads;
+}
+
+QSet<QString> SyntaxBaum::getFunctionKeys() const
+{
+    QReadLocker locker(&m_syntaxLock);
+    return m_result.functionKeys;
+}
+
 // ---- blocks and folding ----------------------------------------------------------------------
 
 const ParseResult::BlockList *SyntaxBaum::blocksOfKind(int kind) const

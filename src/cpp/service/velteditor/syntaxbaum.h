@@ -70,6 +70,7 @@ public:
     // Whether the last parse taken over was of the document's text as it stands: positions
     // found in an older text may fall anywhere in this one.
     bool describesDocument() const;
+    const QTextDocument *document() const { return m_document.data(); }
     bool methodListChanged() const;
     void setMethodListChanged(bool changed);
     QSharedPointer<StructureStore> structureStore() const { return m_structureStore; }
@@ -120,6 +121,9 @@ public:
     int globalEntryCount() const;
     QMap<int, QString> getIncludes() const;
     QList<SharedAbfragenPosition> getTodos() const;
+    // The functions of the last parse taken over whose head lines named them in its text.
+    QVector<FunctionHead> getFunctionHeads() const;
+    QSet<QString> getFunctionKeys() const;
     QMultiHash<QString, int> getIdentifierKinds() const { return m_identifierKinds; }
     QMultiHash<QString, ParseResult::MethodSpan> getLocalNames() const { return m_localNames; }
     // The local names with the line after their method's end, ready for the highlighter.
