@@ -359,6 +359,13 @@ void TstSettingsDialog::personEditsEverything()
     QTest::keyClick(widthMm, Qt::Key_Return);
     QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("width0_2"))->text(), QStringLiteral("95,624"));
     QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("width0_3"))->text(), QStringLiteral("0,266"));
+    // Every screen value shows whole, inside its field and its field inside the dialog.
+    for (QLineEdit *field : dialog.tabWidget()->widget(SettingsDialog::ScreensTab)->findChildren<QLineEdit *>()) {
+        const int room = field->contentsRect().width() - 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
+        const QString name = field->objectName() + QLatin1Char(' ') + field->text();
+        QVERIFY2(field->fontMetrics().horizontalAdvance(field->text()) <= room, qPrintable(name));
+        QVERIFY2(field->visibleRegion().boundingRect() == field->rect(), qPrintable(name));
+    }
     QVERIFY(keepRepaintedScreenshot(&dialog, QStringLiteral("5_screens")));
 
     QSignalSpy issues(&dialog, &SettingsDialog::showIssue);

@@ -550,10 +550,15 @@ void SettingsDialog::fixSize()
     const int boxWidth = 2 * (m_profileAdd->sizeHint().width() + 2 * p) + m_profileDelete->sizeHint().width()
         + m_profileEdit->sizeHint().width();
     m_profileBox->resize(boxWidth, m_profileBox->height());
-    // Wide enough for the longest caption of the system page and the explanation of the screens.
-    const int width = qMax(qMax(boxWidth, m_defaultTimeout->sizeHint().width() + m_broadcastPort->sizeHint().width() + 10),
-                           qMax(m_systemBox->sizeHint().width(), m_cacheBox->sizeHint().width()))
-        + 30;
+    // The screens' fields scroll up and down when they are many, never sideways.
+    m_screenScrollArea->setMinimumWidth(m_screenScrollArea->widget()->minimumSizeHint().width()
+                                        + 2 * m_screenScrollArea->frameWidth());
+    // Wide enough for the longest caption of the system page and the explanation of the screens,
+    // and for the screens' fields.
+    const int width = qMax(qMax(qMax(boxWidth, m_defaultTimeout->sizeHint().width() + m_broadcastPort->sizeHint().width() + 10),
+                                qMax(m_systemBox->sizeHint().width(), m_cacheBox->sizeHint().width()))
+                               + 30,
+                           m_tabWidget->minimumSizeHint().width() + 10);
     const int height = qMax(listHeight, systemHeight) + 20 + 2 * m_save->sizeHint().height();
     setFixedSize(qMax(width, 322), qMax(height, 451));
 }
@@ -1128,6 +1133,9 @@ void SettingsDialog::buildScreensTab()
                 if (m_context && m_context->getStyle())
                     field->setStyle(m_context->getStyle());
                 field->setPalette(palette);
+                // A dpi of four digits and three decimals, and a digit more for the frame and
+                // margins: the page is never squeezed below it.
+                field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00000,000")));
                 grid->addWidget(field, row, column);
                 fields.append(field);
             }
