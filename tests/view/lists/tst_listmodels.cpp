@@ -209,8 +209,8 @@ private slots:
     void rowsTakeAboutTheirRecordsBytes_data();
     void rowsTakeAboutTheirRecordsBytes();
     void bulkRowsInOneBurstAreAnnouncedTogether();
-    void rowsArrivingIntoASortedListComeInOneNotice_data();
-    void rowsArrivingIntoASortedListComeInOneNotice();
+    void rowsArrivingIntoASortedListTakeTheirPlaces_data();
+    void rowsArrivingIntoASortedListTakeTheirPlaces();
     void burstsAreMeasuredAsTheyArrive();
     void shownRowsOnlyKeepTheirCells();
     void laterSortsTakeOnlyTheKeysOfArrivedRows();
@@ -960,18 +960,18 @@ void TstListModels::bulkRowsInOneBurstAreAnnouncedTogether()
     QCOMPARE(marked->index(999, 2).data().toString(), QStringLiteral("Kunde Nummer 999"));
 }
 
-// Rows arriving in a sorted list come below the sorted rows, each burst sorted among itself and
-// in one notice, and no row is lost; the next sort takes them in. Only the arriving rows' keys are
-// read: taking every row's key anew for each burst made a long sorted list take its rows in time
-// growing with all the rows there were.
-void TstListModels::rowsArrivingIntoASortedListComeInOneNotice_data()
+// Rows arriving in a sorted list take their places in its order, as they would with the
+// toolkit's dynamically sorting proxy, behind the rows that sort alike, and no row is lost. Only
+// the arriving rows' keys are taken: taking every row's key anew for each burst made a long sorted
+// list take its rows in time growing with all the rows there were.
+void TstListModels::rowsArrivingIntoASortedListTakeTheirPlaces_data()
 {
     QTest::addColumn<bool>("descending");
     QTest::newRow("ascending") << false;
     QTest::newRow("descending") << true;
 }
 
-void TstListModels::rowsArrivingIntoASortedListComeInOneNotice()
+void TstListModels::rowsArrivingIntoASortedListTakeTheirPlaces()
 {
     QFETCH(bool, descending);
     const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -1000,7 +1000,6 @@ void TstListModels::rowsArrivingIntoASortedListComeInOneNotice()
     sorted.sort(AmountColumn, order);
     const QList<qint32> sortedBefore = inds(sorted);
     const quint64 keysBefore = sorted.sortKeysTaken();
-    QSignalSpy notices(&sorted, &QAbstractItemModel::rowsInserted);
     for (int burst = 0; burst < 3; ++burst) {
         QList<QStringList> rows;
         for (int i = 1000 + 100 * burst; i < 1100 + 100 * burst; ++i)
@@ -1008,17 +1007,16 @@ void TstListModels::rowsArrivingIntoASortedListComeInOneNotice()
         QVERIFY(apply(*model, ListTestRecords::bulkRows(Window, rows)));
         QCoreApplication::processEvents();
     }
-    QCOMPARE(notices.count(), 3);
     QCOMPARE(sorted.sortKeysTaken() - keysBefore, quint64(300));
     QCOMPARE(sorted.rowCount(), 1300);
     const QList<qint32> shown = inds(sorted);
-    QCOMPARE(shown.mid(0, 1000), sortedBefore);
-    for (int burst = 0; burst < 3; ++burst) {
-        QList<qint32> arrived;
-        for (qint32 ind = 1000 + 100 * burst; ind < 1100 + 100 * burst; ++ind)
-            arrived.append(ind);
-        QCOMPARE(amountsOf(shown.mid(1000 + 100 * burst, 100)), sortedByAmount(arrived));
-    }
+    QCOMPARE(amountsOf(shown), sortedByAmount(shown));
+    // The rows shown before keep their order among themselves.
+    QList<qint32> earlier;
+    for (qint32 ind : shown)
+        if (ind < 1000)
+            earlier.append(ind);
+    QCOMPARE(earlier, sortedBefore);
 
     sorted.sort(AmountColumn, order);
     QCOMPARE(amountsOf(inds(sorted)), sortedByAmount(shown));
@@ -1385,10 +1383,19 @@ void TstListModels::shownRowsFollowTheirRows()
     QVERIFY(apply(*model, ListTestRecords::bulkRows(Window, arriving)));
     QCoreApplication::processEvents();
     QCOMPARE(sorted.rowCount(), 52);
-    // Arrived rows go below the sorted ones, sorted among themselves by name: customers 52, 51
-    // and 50 arrived as rows 49, 50 and 51.
-    QCOMPARE(inds(sorted).mid(0, 49), before);
-    QCOMPARE(inds(sorted).mid(49), (QList<qint32>{51, 50, 49}));
+    // Arrived rows take their places among the sorted ones by name: customers 52, 51 and 50
+    // arrived as rows 49, 50 and 51.
+    QList<qint32> earlier;
+    QStringList names;
+    for (int r = 0; r < sorted.rowCount(); ++r) {
+        if (sorted.mapToSource(sorted.index(r, 0)).row() < 49)
+            earlier.append(sorted.index(r, 0).data(ListRole::Ind).toInt());
+        names.append(sorted.index(r, 2).data().toString());
+    }
+    QCOMPARE(earlier, before);
+    QStringList byName = names;
+    std::stable_sort(byName.begin(), byName.end());
+    QCOMPARE(names, byName);
     QCOMPARE(indOf(held), Held);
     QVERIFY(mapsBothWays());
 

@@ -249,6 +249,19 @@ void SortFilterModel::sortRowsByRank(std::vector<int> &rows, bool descending) co
     rows.swap(sorted);
 }
 
+bool SortFilterModel::arrivesBefore(int arrivedRow, int shownRow, int column) const
+{
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    // The arrived row's key is at hand; a shown row's is read for this one comparison, so a
+    // burst reads a few keys per arrived row, not one for every row of the list.
+    if (const ListSortKey *arriving = arrivingKey(arrivedRow, column)) {
+        const ListSortKey shown = m_table->sortKey(shownRow, column);
+        if (arriving->kind() == shown.kind() && shown.kind() != ListSortKey::None)
+            return descending ? shown.lessThan(*arriving) : arriving->lessThan(shown);
+    }
+    return descending ? sourceLessThan(shownRow, arrivedRow, column) : sourceLessThan(arrivedRow, shownRow, column);
+}
+
 bool SortFilterModel::sourceLessThan(int left, int right, int column) const
 {
     const QAbstractItemModel *source = sourceModel();
@@ -312,16 +325,24 @@ void SortFilterModel::processSourceRowsInserted(const QModelIndex &parent, int s
         if (filterAcceptsRow(r, QModelIndex()))
             arrived.push_back(r);
     sortRows(arrived);
-    // Rows shown in the order of the source take arrived rows at their places in it; a sorted
-    // list keeps its order and takes them below its rows.
-    const bool bySource = effectiveSortColumn() < 0 && m_sortOrder == Qt::AscendingOrder;
+    // Arrived rows take their places in the order shown, that of the source or that of the sort,
+    // behind the rows that sort alike; a list turned round without a sort column takes them
+    // below its rows.
+    const int column = effectiveSortColumn();
+    const bool bySource = column < 0 && m_sortOrder == Qt::AscendingOrder;
+    const auto before = [this, column, bySource](int arrivedRow, int shownRow) {
+        return bySource ? arrivedRow < shownRow : arrivesBefore(arrivedRow, shownRow, column);
+    };
     size_t next = 0;
     while (next < arrived.size()) {
-        const size_t at = bySource ? size_t(std::upper_bound(m_proxyToSource.cbegin(), m_proxyToSource.cend(), arrived[next])
-                                            - m_proxyToSource.cbegin())
-                                   : m_proxyToSource.size();
+        const int row = arrived[next];
+        const size_t at = bySource || column >= 0
+                              ? size_t(std::partition_point(m_proxyToSource.cbegin(), m_proxyToSource.cend(),
+                                                            [&](int shown) { return !before(row, shown); })
+                                       - m_proxyToSource.cbegin())
+                              : m_proxyToSource.size();
         size_t last = next + 1;
-        while (last < arrived.size() && (at == m_proxyToSource.size() || arrived[last] < m_proxyToSource[at]))
+        while (last < arrived.size() && (at == m_proxyToSource.size() || before(arrived[last], m_proxyToSource[at])))
             ++last;
         beginInsertRows(QModelIndex(), int(at), int(at + last - next) - 1);
         m_proxyToSource.insert(m_proxyToSource.begin() + std::ptrdiff_t(at), arrived.begin() + std::ptrdiff_t(next),

@@ -110,6 +110,8 @@ private:
     // A stable counting sort over the ranks of a column's keys, two passes over the rows.
     void sortRowsByRank(std::vector<int> &rows, bool descending) const;
     bool sourceLessThan(int left, int right, int column) const;
+    // Whether a row that is arriving sorts before a shown one in the order of the sort.
+    bool arrivesBefore(int arrivedRow, int shownRow, int column) const;
     // The column the rows are sorted by: -1 unless the asked column is one of the source's.
     int effectiveSortColumn() const;
     // Shows `rows` in this order, as one change of the layout: indexes held elsewhere follow
