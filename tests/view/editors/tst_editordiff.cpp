@@ -1002,8 +1002,8 @@ void TstEditorDiff::textArrivingWhileComparedStaysWhole_data()
 }
 
 // A comparison that begins while a long text still arrives puts its fillers between lines the
-// editor holds already; the last chunk lays the text in whole between them, none of it lost,
-// doubled or split at a line end.
+// editor holds already; they go before the last chunk and come back with the comparison after it:
+// the text stays whole, none of it lost, doubled or split at a line end.
 void TstEditorDiff::textArrivingWhileComparedStaysWhole()
 {
     QFETCH(QByteArray, lineEnd);

@@ -1048,13 +1048,13 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
         m_receiveBuffer.clear();
         if (first || last)
             emit blockCountChanged(blockCount());
-    } else if (first || (!m_appending && last) || (m_document->fillerHolder() != nullptr && last)) {
-        // Compared lines may stand between the received ones: then the text is laid in whole.
+    } else if (first || (!m_appending && last)) {
         showReceivedText(last);
     } else if (m_appending && m_document->fillerHolder() == nullptr) {
         // The rest comes chunk by chunk, so no single turn of the event loop lays in a long text:
         // 30 MB laid in at the last chunk held the GUI thread 2 s; chunk by chunk no chunk took
-        // 30 ms (the whole text 10 s instead of 2.3 s).
+        // 30 ms (the whole text 10 s instead of 2.3 s). While a comparison's fillers stand between
+        // the lines, chunks only gather: the window takes the fillers out before the last chunk.
         appendReceivedText(last, chunkStart);
     }
     if (!last)
@@ -1108,11 +1108,7 @@ void TextEditor::showReceivedText(bool last)
 {
     const int end = shownEnd(last);
     {
-        // The start of the text that the buffer let go of is in the document, between the
-        // comparison's fillers that came since.
-        QString text = m_receiveBuffer.left(end);
-        if (m_releasedLength > 0)
-            text.prepend(fileText());
+        const QString text = m_receiveBuffer.left(end);
         // The gutter takes its new width before the text comes: a later change of the view's
         // width would give every line of the text a layout object of its own.
         setGutterWidthFor(text.count(QLatin1Char('\n')) + 1);
