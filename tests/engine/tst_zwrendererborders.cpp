@@ -260,6 +260,8 @@ void TstZWRendererBorders::painterState()
     const ZWRenderer renderer(Mm, Mm);
     const QColor none;
     QCOMPARE(renderer.drawBorder(frame(3, Outer, Width, 0), nullptr, 15, &none), -3);
+    QPainter inactive;
+    QCOMPARE(renderer.drawBorder(frame(3, Outer, Width, 0), &inactive, 15, &none), -2);
     QImage image = transparentImage(80, 60);
     QPainter painter(&image);
     painter.setViewport(0, 0, 10, 0);

@@ -150,8 +150,9 @@ void ZWRenderer::frameColors(const ZWQobject &frame, QColor &a, QColor &b, QColo
 int ZWRenderer::drawBorder(const ZWQobject &frame, QPainter *painter, int sides,
                            const QColor *background) const
 {
-    if (!painter || !painter->isActive())
+    if (!painter)
         return NoPainter;
+    // A painter that is not painting has an empty viewport.
     const QRect viewport = painter->viewport();
     if (viewport.width() < 1 || viewport.height() < 1)
         return EmptyViewport;
