@@ -347,8 +347,8 @@ bool DynamicZWStyle::drawFrame(const QStyleOption *option, QPainter *painter,
             // The frame fades inwards from its edge over the widget's base: a focus colour as
             // pale as that base would hide which window has the focus.
             setColor(frame, FrameRecord::Color2,
-                     ReadableColor::on(m_colorModel->color(FrameRecord::FocusColor, -1),
-                                       widget->palette().color(QPalette::Base), FocusFrameContrast));
+                     m_colorModel->readableOn(m_colorModel->color(FrameRecord::FocusColor, -1),
+                                              widget->palette().color(QPalette::Base), FocusFrameContrast));
             frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
         }
         // An application view paints its own background.
@@ -564,10 +564,10 @@ void DynamicZWStyle::drawTabShape(const QStyleOption *option, QPainter *painter)
 namespace {
 
 // The design's text colour when it stands out from the background enough to be read, else
-// black or white, whichever stands out more.
-QColor readableMenuText(const QColor &text, const QColor &background)
+// black or white, whichever stands out more; a server's design as given.
+QColor readableMenuText(const ColorModel &colours, const QColor &text, const QColor &background)
 {
-    if (ReadableColor::contrast(text, background) >= ReadableColor::TextContrast)
+    if (!colours.isBuiltIn() || ReadableColor::contrast(text, background) >= ReadableColor::TextContrast)
         return text;
     return ReadableColor::blackOrWhiteOn(background);
 }
@@ -631,7 +631,7 @@ bool DynamicZWStyle::drawMenuItem(const QStyleOption *option, QPainter *painter,
 
     painter->save();
     const QColor pen = m_colorModel->color(hot ? -31 : enabled ? -29 : -30);
-    painter->setPen(enabled ? readableMenuText(pen, m_colorModel->color(hot ? -27 : -25)) : pen);
+    painter->setPen(enabled ? readableMenuText(*m_colorModel, pen, m_colorModel->color(hot ? -27 : -25)) : pen);
     painter->setFont(item->font);
     painter->drawText(QRectF(textRect), item->text, QTextOption());
     if (const auto *keys = dynamic_cast<const MenuKeyColumn *>(widget)) {

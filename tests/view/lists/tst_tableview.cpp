@@ -731,25 +731,39 @@ void TstTableView::titlesAndRowsStandOutFromTheirBackgrounds_data()
     QTest::addColumn<QString>("part");
     QTest::addColumn<int>("designFill");
     QTest::addColumn<int>("designText");
+    // The server sends a design whose text colour hardly differs from its fill.
+    QTest::addColumn<bool>("serverDesign");
 
-    QTest::newRow("title") << QStringLiteral("title") << -84 << -86;
-    QTest::newRow("sort column's title") << QStringLiteral("sorted title") << -83 << -87;
-    QTest::newRow("highlighted title") << QStringLiteral("highlighted title") << -84 << -88;
-    QTest::newRow("row") << QStringLiteral("row") << -76 << -95;
-    QTest::newRow("marked row") << QStringLiteral("marked row") << -79 << -98;
-    QTest::newRow("search match") << QStringLiteral("match") << -41 << -95;
-    QTest::newRow("current search match") << QStringLiteral("current match") << -54 << -53;
+    QTest::newRow("title") << QStringLiteral("title") << -84 << -86 << false;
+    QTest::newRow("sort column's title") << QStringLiteral("sorted title") << -83 << -87 << false;
+    QTest::newRow("highlighted title") << QStringLiteral("highlighted title") << -84 << -88 << false;
+    QTest::newRow("row") << QStringLiteral("row") << -76 << -95 << false;
+    QTest::newRow("marked row") << QStringLiteral("marked row") << -79 << -98 << false;
+    QTest::newRow("search match") << QStringLiteral("match") << -41 << -95 << false;
+    QTest::newRow("current search match") << QStringLiteral("current match") << -54 << -53 << false;
+    QTest::newRow("sort column's title, server's design") << QStringLiteral("sorted title") << -83 << -87 << true;
+    QTest::newRow("current search match, server's design") << QStringLiteral("current match") << -54 << -53 << true;
 }
 
 // Titles and cell texts are readable in the built-in design: at least 4.5:1 against what they
-// are painted on, the design's own colour kept where it reaches that.
+// are painted on, the design's own colour kept where it reaches that. A server's design is drawn
+// as it was sent, however little its pair differs.
 void TstTableView::titlesAndRowsStandOutFromTheirBackgrounds()
 {
     QFETCH(QString, part);
     QFETCH(int, designFill);
     QFETCH(int, designText);
+    QFETCH(bool, serverDesign);
     GlobalContext *context = m_fixture->context();
     context->loadModels();
+    if (serverDesign) {
+        QByteArray record(context->getColorModel().getPackage(), 1628);
+        const QColor pale = context->colorModel().color(designFill).lighter(110);
+        const float rgb[3] = {float(pale.redF()), float(pale.greenF()), float(pale.blueF())};
+        std::memcpy(record.data() + 104 + 12 * (-designText - 1), rgb, sizeof rgb);
+        ColorModel sent(record.constData(), nullptr);
+        context->setModel(GlobalContext::Colors, &sent, false);
+    }
     QList<Column> columns = {{"Name", 'X', 10}, {"Nr", 'E', 4}, {"Ort", 'X', 10}};
     columns[2].flags = ListFields::HighlightedTitle;
     QByteArray definition = ListTestRecords::listDefinition(ListWindow, columns, 1, 0, ListFields::MultiMark, 1);
@@ -800,6 +814,10 @@ void TstTableView::titlesAndRowsStandOutFromTheirBackgrounds()
     }
     ColorModel &design = context->colorModel();
     QCOMPARE(fill, design.color(designFill));
+    if (serverDesign) {
+        QCOMPARE(text, design.color(designText));
+        return;
+    }
     const double ratio = ReadableColor::contrast(text, fill);
     QVERIFY2(ratio >= ReadableColor::TextContrast,
              qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), fill.name()).arg(ratio)));

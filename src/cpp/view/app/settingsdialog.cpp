@@ -10,7 +10,6 @@
 #include "records/zwqrecords.h"
 #include "service/logger.h"
 #include "utilitys/cachefolder.h"
-#include "utilitys/readablecolor.h"
 #include "view/app/profiledialog.h"
 #include "view/elements/styledbutton.h"
 
@@ -525,8 +524,8 @@ void SettingsDialog::applyPalettes()
     // too (the inactive text of the design did not, 2.8:1).
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         palette.setColor(group, QPalette::Text,
-                         ReadableColor::on(palette.color(group, QPalette::Text),
-                                           palette.color(group, QPalette::AlternateBase)));
+                         m_context->getColorModel().readableOn(palette.color(group, QPalette::Text),
+                                                               palette.color(group, QPalette::AlternateBase)));
     m_profileList->setPalette(palette);
 }
 

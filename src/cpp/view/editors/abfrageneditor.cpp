@@ -607,6 +607,11 @@ void AbfragenEditor::resizeEvent(QResizeEvent *event)
     }
 }
 
+QColor AbfragenEditor::readableOn(const QColor &text, const QColor &background) const
+{
+    return context() ? context()->colorModel().readableOn(text, background) : ReadableColor::on(text, background);
+}
+
 void AbfragenEditor::applyDesign()
 {
     TextEditor::applyDesign();
@@ -626,8 +631,8 @@ void AbfragenEditor::applyDesign()
     m_highlighter->setPlainTextColor(palette().color(QPalette::Text));
     // The popup's chosen row is painted in the selection's colours: kept readable.
     QPalette popup = palette();
-    popup.setColor(QPalette::HighlightedText, ReadableColor::on(popup.color(QPalette::HighlightedText),
-                                                                popup.color(QPalette::Highlight)));
+    popup.setColor(QPalette::HighlightedText,
+                   readableOn(popup.color(QPalette::HighlightedText), popup.color(QPalette::Highlight)));
     m_completionView->setPalette(popup);
     m_completionView->itemDelegateOfRows()->applyColors();
     emitHighlight();
@@ -958,7 +963,7 @@ bool AbfragenEditor::highlightPartnerBraces(int line, int column, const QString 
     far.cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
     for (QTextEdit::ExtraSelection *selection : {&near, &far}) {
         selection->format.setBackground(QBrush(m_braceMatchColor, Qt::SolidPattern));
-        selection->format.setForeground(ReadableColor::on(palette().text().color(), m_braceMatchColor));
+        selection->format.setForeground(readableOn(palette().text().color(), m_braceMatchColor));
         selection->format.setProperty(QTextFormat::FullWidthSelection, false);
     }
     selections << near << far;
@@ -1607,7 +1612,7 @@ void AbfragenEditor::markLine(QTextCursor &cursor, int lines, const QColor &colo
     // The token colours are chosen for the editor's background and fade on a mark's: the
     // line's text takes the message list's text colour of that mark, kept readable on it.
     const QColor text = colour == m_warningColor ? m_warningTextColor : m_errorTextColor;
-    selection.format.setForeground(ReadableColor::on(text.isValid() ? text : palette().text().color(), colour));
+    selection.format.setForeground(readableOn(text.isValid() ? text : palette().text().color(), colour));
     m_markSelections.insert(cursor.blockNumber(), selection);
     addExtraSelection(selection);
 }

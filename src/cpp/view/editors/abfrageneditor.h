@@ -225,6 +225,8 @@ private:
     void followLineChanges(int position, int removed, int added);
     void emitHighlight();
     void drawFoldImages();
+    /// Text colour on a background as the design's colour model has it drawn.
+    QColor readableOn(const QColor &text, const QColor &background) const;
     void watchTemplateFile(ZWQobject *package);
     void sendLineList(int listKind, const QList<int> &lines);
     void updateHeaderFor(bool realSave);

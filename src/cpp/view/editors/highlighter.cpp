@@ -55,7 +55,7 @@ QColor Highlighter::readableDesignColour(int index, double minimum) const
     if (m_context == nullptr)
         return ReadableColor::on(QColor(Qt::black), QColor(Qt::white), minimum);
     ColorModel &colours = m_context->colorModel();
-    return ReadableColor::on(colours.color(index, -1), colours.color(-55, -1), minimum);
+    return colours.readableOn(colours.color(index, -1), colours.color(-55, -1), minimum);
 }
 
 QString Highlighter::documentText() const

@@ -12,7 +12,6 @@
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
-#include "utilitys/readablecolor.h"
 #include "view/elements/checkbox.h"
 #include "view/elements/colorfieldgroup.h"
 #include "view/elements/gknopf.h"
@@ -1453,7 +1452,9 @@ void GFeld::applyPalette()
         return;
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Highlight, selectionBackground());
-    palette.setColor(QPalette::HighlightedText, ReadableColor::on(selectionTextColor(), selectionBackground()));
+    palette.setColor(QPalette::HighlightedText,
+                     context() ? context()->colorModel().readableOn(selectionTextColor(), selectionBackground())
+                               : selectionTextColor());
     palette.setColor(QPalette::Base, m_baseColor);
     palette.setColor(QPalette::Text, m_textColor);
     palette.setColor(QPalette::WindowText, m_textColor);
@@ -1500,7 +1501,7 @@ void GFeld::updateColors()
     // A design may pair a text colour with a background it hardly stands out from (the focused
     // field's pair did): what is typed stays readable.
     if (own || !grouped)
-        m_textColor = ReadableColor::on(m_textColor, m_baseColor);
+        m_textColor = colors.readableOn(m_textColor, m_baseColor);
     m_captionColor = colors.color(-60, appId());
     m_infoTextColor = colors.color(-60, appId());
     m_errorTextColor = colors.color(-105, appId());

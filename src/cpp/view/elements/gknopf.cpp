@@ -195,11 +195,11 @@ void GKnopf::applyStateStyle()
     else
         setButtonDesignColor(g, m_pattern, PatternRecord::Color, ColorModel::defaultButtonColorIndex(s), -1);
     m_textColor = g->colorModel().color(ColorModel::defaultButtonTextColorIndex(s), -1);
-    // A state colour of the server's own may be as dark as the design's caption: the caption
-    // stays readable on it (a disabled one a little less so, as the design greys it).
+    // A state colour of the server's own may be as dark as the built-in design's caption: the
+    // caption stays readable on it (a disabled one a little less so, as the design greys it).
     if (!m_flat)
-        m_textColor = ReadableColor::on(m_textColor, RecordColour::rgbAt(m_pattern, PatternRecord::Color),
-                                        s == Disabled ? DisabledCaptionContrast : ReadableColor::TextContrast);
+        m_textColor = g->colorModel().readableOn(m_textColor, RecordColour::rgbAt(m_pattern, PatternRecord::Color),
+                                                 s == Disabled ? DisabledCaptionContrast : ReadableColor::TextContrast);
     g->colorModel().setFrameColors(ButtonKind, m_frame);
 }
 
@@ -596,9 +596,10 @@ void GKnopf::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, q
     if (hasElementFocus() && context()) {
         m_frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
         // A design's focus colour as light as the button's own would hide which button has it.
-        const QColor focus = ReadableColor::on(context()->colorModel().color(FrameRecord::FocusColor, -1),
-                                               RecordColour::rgbAt(m_pattern, PatternRecord::Color),
-                                               FocusFrameContrast);
+        ColorModel &colours = context()->colorModel();
+        const QColor focus = colours.readableOn(colours.color(FrameRecord::FocusColor, -1),
+                                                RecordColour::rgbAt(m_pattern, PatternRecord::Color),
+                                                FocusFrameContrast);
         RecordColour::setRgb(m_frame, FrameRecord::Color1, focus);
         RecordColour::setRgb(m_frame, FrameRecord::Color2, focus);
     }

@@ -4,7 +4,6 @@
 #include "model/designmodel.h"
 #include "model/zwfontmetrics.h"
 #include "service/globalcontext.h"
-#include "utilitys/readablecolor.h"
 #include "view/lists/listfields.h"
 
 #include <QAbstractItemView>
@@ -61,8 +60,8 @@ CustomItemDelegate::CellColours CustomItemDelegate::cellColours(const QModelInde
     if (!colours.text.isValid())
         colours.text = palette.color(QPalette::Text);
     // The built-in design's current search hit had pale green text on a mid blue (1.7:1); a row
-    // colour of the server's can meet its fill just as badly.
-    colours.text = ReadableColor::on(colours.text, colours.fill);
+    // colour of the server's can meet the built-in fill just as badly.
+    colours.text = readableOn(colours.text, colours.fill);
     return colours;
 }
 
@@ -156,7 +155,7 @@ void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const auto *view = qobject_cast<const QAbstractItemView *>(opt.widget);
     if (view && view->hasFocus() && view->currentIndex().row() == index.row()) {
         // The design's focus colour is made for the tree's blue; on a pale cell it would vanish.
-        QPen pen(ReadableColor::on(m_focusColor.isValid() ? m_focusColor : opt.palette.color(QPalette::Highlight), fill));
+        QPen pen(readableOn(m_focusColor.isValid() ? m_focusColor : opt.palette.color(QPalette::Highlight), fill));
         pen.setWidth(2);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);

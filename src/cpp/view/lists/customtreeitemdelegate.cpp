@@ -5,7 +5,6 @@
 #include "model/tablemodelitem.h"
 #include "model/zwfontmetrics.h"
 #include "service/globalcontext.h"
-#include "utilitys/readablecolor.h"
 
 #include <QPainter>
 
@@ -86,8 +85,8 @@ void CustomTreeItemDelegate::paintTreeItem(QPainter *painter, const QStyleOption
                                 : option.palette.color((option.state & QStyle::State_Selected) ? QPalette::Highlight
                                                                                                 : QPalette::Base);
         painter->save();
-        painter->setPen(ReadableColor::on(m_focusColor.isValid() ? m_focusColor : option.palette.color(QPalette::Highlight),
-                                          fill));
+        painter->setPen(
+            readableOn(m_focusColor.isValid() ? m_focusColor : option.palette.color(QPalette::Highlight), fill));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
         painter->restore();

@@ -547,10 +547,12 @@ QVariant ZWQTableModel::headerData(int section, Qt::Orientation orientation, int
         ColorModel &colours = m_context->colorModel();
         const QColor background = colours.color(sortColumn ? -83 : -84);
         const QColor designed = colours.color(colour);
+        if (!colours.isBuiltIn())
+            return QBrush(designed);
         const QColor readable = ReadableColor::contrast(designed, background) >= ReadableColor::TextContrast
                                     ? designed
                                     : colours.color(-86);
-        return QBrush(ReadableColor::on(readable, background));
+        return QBrush(colours.readableOn(readable, background));
     }
     case Qt::SizeHintRole:
         return QSize(section < m_headerWidths.size() ? m_headerWidths.at(section) : 1, m_headerHeight);
