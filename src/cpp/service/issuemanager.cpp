@@ -308,12 +308,13 @@ void IssueManager::issueClosed()
     emit notifyAllIssuesClosed();
 }
 
-void IssueManager::issueDialogDeleted(QObject *object)
+// Connected to the current message window alone, from its showing until it is closed. It tells
+// of its end from the widget's destructor, where it is no dialog any more: nothing here may take
+// it for one.
+void IssueManager::issueDialogDeleted()
 {
-    if (object == m_currentDialog.data() || !m_currentDialog) {
-        m_currentDialog = nullptr;
-        m_currentRecord.reset();
-    }
+    m_currentDialog = nullptr;
+    m_currentRecord.reset();
 }
 
 void IssueManager::closeAllIssues()

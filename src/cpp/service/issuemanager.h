@@ -59,7 +59,7 @@ signals:
 
 public slots:
     void issueClosed();
-    void issueDialogDeleted(QObject *object);
+    void issueDialogDeleted();
     void hideCurrentSplash();
     void timerStopped();
 
