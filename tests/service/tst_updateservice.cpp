@@ -403,6 +403,9 @@ void TstUpdateService::offerAnswers()
     UpdateRig rig;
     rig.offer(newProgram(), 1048576);
     rig.update.config().startFailure = 0;
+    // An answered start may run the whole download and end the update service within one wait
+    // for the request; unanswered, the update is still at its start when it is looked at.
+    rig.update.config().answerStart = false;
     DialogDriver driver({button});
     rig.login(hostName, hostAddress);
     QTRY_VERIFY_WITH_TIMEOUT(!driver.titles.isEmpty(), 10000);

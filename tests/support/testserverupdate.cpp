@@ -18,6 +18,8 @@ TestServerUpdate::TestServerUpdate(TestServer &server)
     server.setHandler('c', 1, [this](TestServerSession &session, const QByteArray &request) {
         m_programRequest = request;
         note(QStringLiteral("c/1"));
+        if (!m_config.answerStart)
+            return;
         if (m_config.startFailure != 0) {
             QByteArray reply = record('s', 1, 528);
             reply[8] = 'c';

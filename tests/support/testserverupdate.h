@@ -28,6 +28,9 @@ public:
         // The program's start is answered with s/1 and this return code instead of b/1; 0 starts it.
         quint8 startFailure = 0;
         QByteArray startFailureText = "tql nicht gefunden";
+        // The program's start is left unanswered, so the update waits at its first step for as long
+        // as a test looks at it.
+        bool answerStart = true;
         // The server answers the client's end event with b/3.
         bool endWithBende = true;
     };
