@@ -188,6 +188,8 @@ private slots:
     void singleElementStays();
     void rowsUpAndDown();
     void rowUpLandsOnTheFirstFieldOfARowAcrossLayouts();
+    void fieldStepEndsOnTheLastElement_data();
+    void fieldStepEndsOnTheLastElement();
     void errorsOnly();
     void refusedOnLeavingTakesTheFocusBack_data();
     void refusedOnLeavingTakesTheFocusBack();
@@ -407,6 +409,7 @@ void TstFrameFocusManager::rowsUpAndDown()
     manager.addElement(item(QStringLiteral("button"), 2, 0, 5), -1);
     manager.addElement(item(QStringLiteral("C"), 11, 10, 5), -1);
     manager.addElement(item(QStringLiteral("D"), 11, 20, 5), -1);
+    named(QStringLiteral("label"))->takes = false; // a text
     showWindow();
 
     manager.setCurrentElement(named(QStringLiteral("A")), 1, true);
@@ -448,6 +451,44 @@ void TstFrameFocusManager::rowUpLandsOnTheFirstFieldOfARowAcrossLayouts()
     QCOMPARE(manager.currentElement(), named(QStringLiteral("A")));
     QVERIFY(named(QStringLiteral("A"))->focused);
     QVERIFY(!named(QStringLiteral("B"))->focused);
+}
+
+// A step by input fields that finds none ahead ends on the last element of the list: that element
+// takes the focus when it can, else the step goes nowhere.
+void TstFrameFocusManager::fieldStepEndsOnTheLastElement_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("buttonTakesFocus");
+    QTest::addColumn<QString>("landsOn");
+    QTest::newRow("right past the last field, onto the button") << 7 << "B" << true << "button";
+    QTest::newRow("right past the last field, a button taking no focus") << 7 << "B" << false << "B";
+    QTest::newRow("down from the only row of fields, onto the button") << 5 << "A" << true << "button";
+    QTest::newRow("down, a button taking no focus: back to the start") << 5 << "A" << false << "A";
+}
+
+void TstFrameFocusManager::fieldStepEndsOnTheLastElement()
+{
+    QFETCH(int, code);
+    QFETCH(QString, from);
+    QFETCH(bool, buttonTakesFocus);
+    QFETCH(QString, landsOn);
+    FrameFocusManager manager(m_context, nullptr);
+    auto *panel = new Panel(m_window.get()); // owned by the window
+    m_window->layout()->addWidget(panel);
+    manager.addLayout(1, panel);
+    manager.addElement(item(QStringLiteral("A"), 11, 10, 0), -1);
+    manager.addElement(item(QStringLiteral("B"), 11, 20, 0), -1);
+    manager.addElement(item(QStringLiteral("button"), 2, 10, 5), -1);
+    named(QStringLiteral("button"))->takes = buttonTakesFocus;
+    showWindow();
+
+    manager.setCurrentElement(named(from), 1, true);
+    pressKeyFunction(panel, code);
+    QCOMPARE(static_cast<Item *>(manager.currentElement())->name, landsOn);
+    QVERIFY(named(landsOn)->focused);
+    for (const auto &element : m_items)
+        QCOMPARE(element->focused, element->name == landsOn);
 }
 
 void TstFrameFocusManager::errorsOnly()

@@ -422,11 +422,13 @@ bool FrameFocusManager::focusByParameters(FocusInterface::SearchParameters param
     const bool wrap = focusMode() == WrapAround;
     int place = start;
     for (;;) {
-        place += backward ? -1 : 1;
-        if (place < 0 || place >= m_elements.size()) {
+        const int next = place + (backward ? -1 : 1);
+        if (next < 0 || next >= m_elements.size()) {
             if (!wrap)
                 break;
             place = backward ? m_elements.size() - 1 : 0;
+        } else {
+            place = next;
         }
         if (place == start)
             break;
@@ -436,9 +438,13 @@ bool FrameFocusManager::focusByParameters(FocusInterface::SearchParameters param
             return true;
         }
     }
-    // Nothing acceptable: the focus stays where it was.
-    m_currentElement = startElement;
-    return false;
+    // Nothing passed the filters: the search stays on the element it ended on, the end of the list
+    // (a field's step onwards lands on the button after the last field) or the start, when that
+    // element can take the focus at all.
+    FrameFocusInterface *stopped = m_elements.at(place);
+    const bool taken = stopped->canTakeFocus();
+    m_currentElement = taken ? stopped : startElement;
+    return taken;
 }
 
 void FrameFocusManager::focusNext(FocusInterface::SearchParameters params)
