@@ -27,6 +27,16 @@ inline std::unique_ptr<QTemporaryDir> isolateHome()
     return home;
 }
 
+// A wait's limit stretched by how much slower than idle the machine runs (KRS_TEST_SLOWDOWN, in
+// percent, as scripts/test measures it before a suite; at most tenfold): a condition the processors
+// are slow to bring about is not a failure, and a wait that ends when its condition holds costs a
+// passing test nothing.
+inline int stretchedWait(int milliseconds)
+{
+    static const int percent = qBound(100, qEnvironmentVariableIntValue("KRS_TEST_SLOWDOWN"), 1000);
+    return int(qint64(milliseconds) * percent / 100);
+}
+
 } // namespace KrsTest
 
 // A test class of the folder's test program, run under the name of its source file (tst_<name>)
@@ -48,6 +58,16 @@ inline std::unique_ptr<QTemporaryDir> isolateHome()
 #define KRS_TEST_MAIN(TestObject) KRS_TEST_MAIN_IMPL(TestObject, QApplication)
 // A test without widgets that still needs an event loop (QCoreApplication).
 #define KRS_TEST_CORE_MAIN(TestObject) KRS_TEST_MAIN_IMPL(TestObject, QCoreApplication)
+
+// Every QTRY_ wait, with or without a limit of its own, follows the machine's measured slowness.
+#undef QTRY_IMPL
+#define QTRY_IMPL(expr, timeout)                                                                   \
+    const int qt_test_timeoutValue = KrsTest::stretchedWait(timeout);                              \
+    const int qt_test_step = qt_test_timeoutValue < 350 ? qt_test_timeoutValue / 7 + 1 : 50;       \
+    {                                                                                              \
+        QTRY_LOOP_IMPL((expr), qt_test_timeoutValue, qt_test_step);                                \
+    }                                                                                              \
+    QTRY_TIMEOUT_DEBUG_IMPL((expr), qt_test_timeoutValue, qt_test_step)
 
 // Waits end as soon as their condition holds, so a long limit costs a passing test nothing; Qt's
 // five seconds are short for a loaded machine (two cores, the sanitizer build).
