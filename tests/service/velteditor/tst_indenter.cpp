@@ -150,8 +150,13 @@ void TstIndenter::newLine_data()
     QTest::newRow("after a comment at the line end")
         << "main()\n{\n  x = f(1,\n        2); // zwei@\n}" << 0
         << "main()\n{\n  x = f(1,\n        2); // zwei\n  @\n}";
+    // A brace behind code counts from its own column, as one on a line of its own does.
     QTest::newRow("brace ending a header line, block closed")
-        << "main()\n{\n  if (a > 1) {@\n  }\n}" << 0 << "main()\n{\n  if (a > 1) {\n    @\n  }\n}";
+        << "main()\n{\n  if (a > 1) {@\n  }\n}" << 0
+        << "main()\n{\n  if (a > 1) {\n" + QString(15, ' ') + "@\n  }\n}";
+    QTest::newRow("brace ending a header line, block left open")
+        << "main()\n{\n  if (a > 1) {@" << 0
+        << "main()\n{\n  if (a > 1) {\n" + QString(15, ' ') + "@\n" + QString(13, ' ') + "}";
     QTest::newRow("opening brace of a closed block")
         << "main()\n{@\n  return;\n}" << 0 << "main()\n{\n  @\n  return;\n}";
     QTest::newRow("declaration continued") << "  var a,@" << 0 << "  var a,\n      @";

@@ -311,8 +311,13 @@ void TstAbfragenEditorInput::returnIndentsTheNewLine_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     QTest::newRow("inside a body") << "f()\n{\n  x = 1;@\n}\n" << "f()\n{\n  x = 1;\n  @\n}\n";
-    QTest::newRow("after a header's brace") << "f()\n{\n  if (x > 1) {@\n  }\n  return;\n}\n"
-                                            << "f()\n{\n  if (x > 1) {\n    @\n  }\n  return;\n}\n";
+    // The block under a brace behind code starts one step right of the brace.
+    QTest::newRow("after a header's brace")
+        << "f()\n{\n  if (x > 1) {@\n  }\n  return;\n}\n"
+        << "f()\n{\n  if (x > 1) {\n" + QString(15, ' ') + "@\n  }\n  return;\n}\n";
+    QTest::newRow("after a header's brace, block left open")
+        << "f()\n{\n  if (x > 1) {@"
+        << "f()\n{\n  if (x > 1) {\n" + QString(15, ' ') + "@\n" + QString(13, ' ') + "}";
     QTest::newRow("brace of its own, block left open") << "f()\n{\n  if (x > 1)\n  {@"
                                                        << "f()\n{\n  if (x > 1)\n  {\n    @\n  }";
     QTest::newRow("selection removed first") << "f()\n{\n  x = [1; y = 2]; z = 3;\n}\n"

@@ -154,8 +154,8 @@ void TstAbfragenEditorInputScreen::typingWithTheScriptEditorsHelp()
     QCOMPARE(requests.count(), 0);
     keep(QStringLiteral("2_definition"));
 
-    // A condition typed at the end of line 11 with its brace: after a pause Return indents the
-    // new line one level deeper.
+    // A condition typed at the end of line 11 with its brace: after a pause Return starts the
+    // new line one level right of the brace.
     m_screen.clickAt(editor->viewport(), pointAt(11, 0), 30, 80);
     QTextCursor end(editor->document()->findBlockByNumber(10));
     end.movePosition(QTextCursor::EndOfBlock);
@@ -165,10 +165,10 @@ void TstAbfragenEditorInputScreen::typingWithTheScriptEditorsHelp()
     QTRY_COMPARE(line(12), QStringLiteral("  if (summe > 10) {"));
     waitForParse();
     QVERIFY(m_keyboard.tap("Return"));
-    QTRY_COMPARE(line(13), QStringLiteral("    "));
+    QTRY_COMPARE(line(13), QString(20, QLatin1Char(' ')));
     QVERIFY(m_keyboard.type(QStringLiteral("summe = 0;")));
     QVERIFY(m_keyboard.tap("Return"));
-    QTRY_COMPARE(line(14), QStringLiteral("    "));
+    QTRY_COMPARE(line(14), QString(20, QLatin1Char(' ')));
     keep(QStringLiteral("3_indented"));
 
     // The closing brace typed on the blank line moves to the indentation of its "if".

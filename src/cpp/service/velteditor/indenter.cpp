@@ -201,11 +201,8 @@ bool Indenter::computeIndentation(const QString &head, QString *indentation, int
             *indentation += m_indentUnit;
             return true;
         }
-        // A brace that ends a line of code (a header written "if (a) {") counts from the line's
-        // indentation: aligned under the brace, the block would start far right of its header.
-        const bool braceAfterCode = last == QLatin1Char('{') && head.size() > 1
-                                    && !head.left(head.size() - 1).trimmed().isEmpty();
-        const QString base = braceAfterCode ? getIndentation(head) : blanks(column - 1);
+        // The block counts from the bracket's own column, also behind code on its line.
+        const QString base = blanks(column - 1);
         *indentation = base;
         const auto braces = enclosingBlock(lineNumber, column, 0, 1, true);
         if (braces && braces->isClosed()) {
