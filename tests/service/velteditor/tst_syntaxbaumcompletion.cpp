@@ -102,6 +102,11 @@ void TstSyntaxBaumCompletion::designatorFields_data()
     QTest::newRow("an unknown field after a dot")
         << QStringList{"z"} << true << false << QStringList{}
         << "Das Feld z im Bezeichner KUNDE ist unbekannt.";
+    // Every plain field starts the completion again from the designator: a long chain is no
+    // deep one.
+    QTest::newRow("a chain of 64 plain fields after a dot")
+        << QStringList(QVector<QString>(64, QStringLiteral("x")).toList()) << true << true
+        << QStringList{"x", "y"} << QString();
 }
 
 void TstSyntaxBaumCompletion::designatorFields()

@@ -1148,11 +1148,10 @@ bool SyntaxBaum::completeRecordDesignator(CompletionContext &context, QStringLis
                 return true;
             }
         }
-        if (restart) {
-            if (tooDeep(context, message))
-                return false;
+        // A restart has dropped a qualifier, so the restarts end with the chain: they nest
+        // nothing and are not counted.
+        if (restart)
             continue;
-        }
         logCompletion(QStringLiteral(":zeige Vorschlaege für satzbezeichner"));
         if (context.model != nullptr) {
             for (const auto &field : qAsConst(fields))
