@@ -232,25 +232,30 @@ void TstParserWrapper::methodListAndDocumentation()
     QCOMPARE(tree.getFunctionKeys(), keys);
 }
 
-// Without a global method the global section ends at the first class: a variable of a
-// method in it is not listed as a global one.
+// Without a global method every file-level declaration is one of the global section, those
+// after a class as well; the declarations inside a class body, of the class itself or of one
+// of its methods, are not listed as global ones.
 void TstParserWrapper::declarationsInAClassAreNotGlobal()
 {
     SyntaxBaum tree(7, 2, 43, "lager.vlt", m_store, nullptr, false);
     const QByteArray source = "var summe(9,4);\n"
-                              "class Lager [1] (\"L\")\n"
-                              "{\n"
+                              "class Lager [1] (\"L\") { var bestand(9,4);\n"
                               "    buche()\n"
                               "    {\n"
                               "        var x(9,4);\n"
                               "        return;\n"
                               "    }\n"
                               "}\n"
-                              "var spaeter(9,4);\n";
+                              "var spaeter(9,4); const GRENZE = 5;\n"
+                              "class Leer\n"
+                              "{\n"
+                              "}\n"
+                              "const ENDE = 1;\n";
     QVERIFY2(parse(tree, source, 2, "lager.vlt") == 0, qPrintable(m_reported.join('\n')));
     QCOMPARE(names(tree.getMethodEntries()),
-             (QStringList{"global_var @1", "Lager[1](\"L\")@2", "Lager[1](\"L\") buche()@4"}));
-    QCOMPARE(tree.globalEntryCount(), 1);
+             (QStringList{"global_var @1", "global_var @9", "global_const @13", "Lager[1](\"L\")@2",
+                          "Lager[1](\"L\") buche()@3", "Leer@10"}));
+    QCOMPARE(tree.globalEntryCount(), 3);
 }
 
 void TstParserWrapper::blocksFoldsAndTodoMarks()

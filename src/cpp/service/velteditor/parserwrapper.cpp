@@ -33,6 +33,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -606,6 +607,7 @@ QString ParserWrapper::briefBefore(int line) const
 
 void ParserWrapper::collectClassTables(SourceFileRecord *record)
 {
+    m_classKeywords.clear();
     pVeltCompiler compiler = record->compiler;
     if (compiler == nullptr || compiler->klassen == nullptr)
         return;
@@ -627,6 +629,8 @@ void ParserWrapper::collectClassTables(SourceFileRecord *record)
         QString indexText;
         QString argumentText;
         if (node != nullptr && veltNodeType(node) == VLS_CLASS) {
+            if (file == mainFile)
+                m_classKeywords.append({line, int(veltNodeCharPosition(node)) + 1});
             name = nodeText(veltNodeChild(node, 0));
             pANTLR3_BASE_TREE index = veltNodeChild(node, 1);
             if (index != nullptr && veltNodeType(index) != VLV_NULL)
@@ -882,14 +886,44 @@ void ParserWrapper::collectDeclarationKeywords(SourceFileRecord *record)
     if (lexer == nullptr || m_syntaxTree == nullptr)
         return;
     const auto global = m_syntaxTree->getSymbolTable(-1);
-    // A declaration inside a class is the class's, not one of the file's global section.
-    const QString mainFile = krsGlobals::fromServerByteArray(m_fileNameBytes);
-    int firstClassLine = -1;
-    for (auto it = m_classTables.constBegin(); it != m_classTables.constEnd(); ++it) {
-        if (it.key() > 0 && !it.value().isNull() && it.value()->fileName == mainFile
-            && (firstClassLine < 0 || it.key() < firstClassLine))
-            firstClassLine = it.key();
+    // A declaration inside a class body is the class's, not one of the file's global section;
+    // those before, between and after the classes are the file's. A class's body is the brace
+    // block that opens first after its keyword; one left open runs to the end of the text.
+    const auto startOf = [](const QSharedPointer<AbfragenBlock> &block) {
+        return SourcePosition{block->startLine(), block->startColumn()};
+    };
+    QVector<QSharedPointer<AbfragenBlock>> braces;
+    if (!m_classKeywords.isEmpty())
+        braces = QVector<QSharedPointer<AbfragenBlock>>(m_result.braceBlocks.cbegin(),
+                                                        m_result.braceBlocks.cend());
+    std::sort(braces.begin(), braces.end(), [&startOf](const auto &a, const auto &b) {
+        return sourceBefore(startOf(a), startOf(b));
+    });
+    // Classes do not nest, so their bodies follow one another in the order of their starts.
+    QVector<QPair<SourcePosition, SourcePosition>> classBodies;
+    for (const QPair<int, int> &keyword : qAsConst(m_classKeywords)) {
+        const SourcePosition after{keyword.first, keyword.second};
+        const auto body = std::upper_bound(braces.cbegin(), braces.cend(), after,
+                                           [&startOf](const SourcePosition &p, const auto &block) {
+                                               return sourceBefore(p, startOf(block));
+                                           });
+        if (body == braces.cend())
+            continue;
+        const SourcePosition end = (*body)->isClosed()
+                                       ? SourcePosition{(*body)->endLine(), (*body)->endColumn()}
+                                       : SourcePosition{INT_MAX, INT_MAX};
+        classBodies.append({startOf(*body), end});
     }
+    std::sort(classBodies.begin(), classBodies.end(), [](const auto &a, const auto &b) {
+        return sourceBefore(a.first, b.first);
+    });
+    const auto inClassBody = [&classBodies](const SourcePosition &p) {
+        auto body = std::lower_bound(classBodies.cbegin(), classBodies.cend(), p,
+                                     [](const auto &b, const SourcePosition &q) {
+                                         return sourceBefore(b.first, q);
+                                     });
+        return body != classBodies.cbegin() && sourceBefore(p, (body - 1)->second);
+    };
     QWriteLocker locker(&m_syntaxTree->symbolLock());
     const QPair<pANTLR3_VECTOR, int> keywords[] = {
         {lexer->varKeywords, SourceSymbolTable::VarKeyword},
@@ -899,7 +933,7 @@ void ParserWrapper::collectDeclarationKeywords(SourceFileRecord *record)
     for (const auto &keyword : keywords) {
         for (const SourcePosition &p : sidePositions(keyword.first)) {
             m_declarationPositions.append(position(p, 0));
-            if (global && (firstClassLine < 0 || p.line < firstClassLine))
+            if (global && !inClassBody(p))
                 global->addDeclarationKeyword(p.line, keyword.second);
         }
     }

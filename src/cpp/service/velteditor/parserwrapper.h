@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
 #include <QReadWriteLock>
 #include <QSharedPointer>
 #include <QStringList>
@@ -141,6 +142,8 @@ private:
     QList<SharedAbfragenPosition> m_semicolonPositions;
     QList<SharedAbfragenPosition> m_declarationPositions;
     QMap<int, QSharedPointer<SourceSymbolTable>> m_classTables;
+    // line, column (both from 1) of the keyword of every class of the parsed text itself
+    QVector<QPair<int, int>> m_classKeywords;
     QMap<int, QString> m_includes;
     ParseResult m_result;
     QByteArray m_text; // the text being parsed, for the excerpts of recognition errors
