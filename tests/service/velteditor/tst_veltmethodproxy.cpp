@@ -16,6 +16,8 @@ private slots:
     void serverFunctionEntry();
     void methodWindowRow_data();
     void methodWindowRow();
+    void rowNumber_data();
+    void rowNumber();
     void variablesTakeTheFileOfTheMethod();
     void copyKeepsEverything();
     void searchResultRow_data();
@@ -112,6 +114,31 @@ void TstVeltMethodProxy::methodWindowRow()
     QCOMPARE(proxy.description(), QString());
 }
 
+void TstVeltMethodProxy::rowNumber_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QByteArray>("field");
+
+    QTest::newRow("first row") << 1 << QByteArray("     1");
+    QTest::newRow("largest of six digits") << 999999 << QByteArray("999999");
+    // The number field drops the leading digits that do not fit.
+    QTest::newRow("a million") << 1000000 << QByteArray("000000");
+    QTest::newRow("seven digits") << 1234567 << QByteArray("234567");
+}
+
+void TstVeltMethodProxy::rowNumber()
+{
+    QFETCH(int, number);
+    QFETCH(QByteArray, field);
+    QByteArray row(8, 'x');
+    VeltMethodProxy::writeRowNumber(number, row.data());
+    QCOMPARE(row, field + "xx");
+    // The index written into a method's record area is the same field.
+    VeltMethodProxy proxy(QStringLiteral("f"), 3);
+    proxy.setIndex(number);
+    QCOMPARE(proxy.recordArea().left(6), field);
+}
+
 void TstVeltMethodProxy::variablesTakeTheFileOfTheMethod()
 {
     VeltMethodProxy proxy(QStringLiteral("f"), 4);
@@ -140,9 +167,9 @@ void TstVeltMethodProxy::copyKeepsEverything()
     QCOMPARE(copy.fileName(), QStringLiteral("a.vlt"));
     QCOMPARE(copy.localVariables().size(), 1);
     QVERIFY(copy == proxy);
-    // Six digits are all the record area has room for.
-    copy.setIndex(5000000);
-    QCOMPARE(copy.recordArea().left(6), QByteArray("999999"));
+    // Six digits are all the record area has room for: the low six of a larger index.
+    copy.setIndex(5000042);
+    QCOMPARE(copy.recordArea().left(6), QByteArray("000042"));
     QCOMPARE(copy.recordArea().mid(6, 4), QByteArray("    "));
 }
 

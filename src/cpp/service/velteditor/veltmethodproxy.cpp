@@ -76,8 +76,8 @@ void VeltMethodProxy::addStructure(int line, const QSharedPointer<VeltStrukturPr
 
 void VeltMethodProxy::writeRowNumber(int number, char *target)
 {
-    // Six digits hold at most 999999; a larger number (a source of a million methods) keeps that.
-    const quint32 value = quint32(std::clamp(number, 0, 999999));
+    // The number field keeps the low six digits of a larger number.
+    const quint32 value = quint32(number);
     ZwccField source{1, 4, 'P', 0, {0, 0}};
     ZwccField destination{1, MethodRowNumberWidth, 'H', 0, {0, 0}};
     zwccConvertChecked(&source, &destination, &value, sizeof value, target, size_t(MethodRowNumberWidth));

@@ -28,7 +28,7 @@ public:
     // bytes 6..255; a shorter row reads as empty fields.
     static VeltMethodProxy fromMethodRow(const QByteArray &methodRow);
     // Writes number into the six characters at target as the running number of a method row:
-    // right-aligned with leading blanks, a number above 999999 as 999999.
+    // right-aligned with leading blanks, of a number above 999999 its low six digits.
     static void writeRowNumber(int number, char *target);
     VeltMethodProxy(const VeltMethodProxy &other) = default;
     VeltMethodProxy &operator=(const VeltMethodProxy &other) = default;
