@@ -134,6 +134,25 @@ void TstFileDiff::compare_data()
     QTest::newRow("two hunks far apart") << numbered(30, 2, 25) << numbered(30)
                                          << QList<DiffHunk>{run(0, 1, 0, 2, 2, 1, 1), run(0, 1, 0, 25, 25, 1, 1)};
     QTest::newRow("repeated lines") << "x\nx\nx\n" << "x\n" << QList<DiffHunk>{run(2, 2, 2, 1, 1, 0, 2)};
+    // Where equal lines leave a run more than one place, it stands where GNU diff puts it: as far
+    // down as those lines allow, one run where it meets another, level with a change of the other
+    // text where it passes one.
+    QTest::newRow("inserted brace and line between braces are one run")
+        << "x();\n}\nz();\n}\n}\ny();\n" << "x();\n}\n}\ny();\n" << QList<DiffHunk>{run(2, 2, 2, 2, 2, 0, 2)};
+    QTest::newRow("removed brace and line between braces are one run")
+        << "x();\n}\n}\ny();\n" << "x();\n}\nz();\n}\n}\ny();\n" << QList<DiffHunk>{run(1, 2, 2, 2, 2, 2, 0)};
+    QTest::newRow("removed blank line goes down to the last one")
+        << "// note\n    b();\n}\nvoid f()\n{\n}\n\n    b();\n" << "// note\n    b();\n}\n\n\n"
+        << QList<DiffHunk>{run(2, 3, 3, 3, 3, 0, 3), run(0, 1, 0, 4, 7, 1, 1)};
+    QTest::newRow("inserted lines after blank lines are one run")
+        << "    }\nvoid f()\nif (a) {\n}\n\n    b();\n\n\n\n" << "    }\nelse {\n}\n\n\n"
+        << QList<DiffHunk>{run(2, 2, 1, 1, 1, 1, 2), run(2, 3, 3, 4, 5, 0, 3)};
+    QTest::newRow("removed run level with the added one")
+        << "    }\n\n    x = x + 1;\nelse {\n}\n" << "    }\n\n}\n    return x;\n}\n"
+        << QList<DiffHunk>{run(0, 2, 0, 2, 2, 2, 2)};
+    QTest::newRow("removed braces level with the added blank lines")
+        << "{\n    }\n}\n\n\n\n}\n" << "{\n    }\nvoid f()\n}\n}\n    int a = 1;\n}\n"
+        << QList<DiffHunk>{run(1, 1, 1, 2, 2, 1, 0), run(2, 3, 1, 4, 3, 2, 3)};
     QTest::newRow("umlauts compare exactly") << "Größe\nMaß\n" << "Grösse\nMaß\n"
                                              << QList<DiffHunk>{run(0, 1, 0, 0, 0, 1, 1)};
 }

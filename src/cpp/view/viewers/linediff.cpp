@@ -143,6 +143,71 @@ private:
     std::vector<int> m_backward;
 };
 
+// Places the runs of changed lines of one text where GNU diff places them, so that marks fall
+// on the same lines as that diff's wherever a run could stand in more than one place: each run
+// slides back as far as the equal lines before it allow, then forward as far as those after it
+// allow, taking in the runs it meets on the way, and ends where it lines up with a run of
+// changes in the other text when it passed such a place. otherChanged is only read: its runs
+// are kept in step with the unchanged lines the two texts share.
+void shiftRuns(QVector<char> &changed, const QVector<int> &ids, const QVector<char> &otherChanged)
+{
+    const int count = changed.size();
+    const int otherCount = otherChanged.size();
+    const auto isChanged = [&changed, count](int i) { return i >= 0 && i < count && changed.at(i); };
+    const auto isOtherChanged = [&otherChanged, otherCount](int j) {
+        return j >= 0 && j < otherCount && otherChanged.at(j);
+    };
+    // i runs through this text, j through the other one at the same unchanged line.
+    int i = 0;
+    int j = 0;
+    for (;;) {
+        while (i < count && !changed.at(i)) {
+            while (isOtherChanged(j))
+                ++j;
+            ++j;
+            ++i;
+        }
+        if (i == count)
+            return;
+        int start = i;
+        while (isChanged(i))
+            ++i;
+        while (isOtherChanged(j))
+            ++j;
+        // Where the run ends level with a change of the other text; count when it never does.
+        int level = count;
+        int length = 0;
+        do {
+            length = i - start;
+            while (start > 0 && ids.at(start - 1) == ids.at(i - 1)) {
+                changed[--start] = 1;
+                changed[--i] = 0;
+                while (isChanged(start - 1))
+                    --start;
+                do
+                    --j;
+                while (isOtherChanged(j));
+            }
+            level = isOtherChanged(j - 1) ? i : count;
+            while (i < count && ids.at(start) == ids.at(i)) {
+                changed[start++] = 0;
+                changed[i++] = 1;
+                while (isChanged(i))
+                    ++i;
+                for (++j; isOtherChanged(j); ++j)
+                    level = i;
+            }
+        } while (length != i - start);
+        while (level < i) {
+            changed[--start] = 1;
+            changed[--i] = 0;
+            do
+                --j;
+            while (isOtherChanged(j));
+        }
+    }
+}
+
 } // namespace
 
 LineDiff::LineDiff(const QString &oldText, const QString &newText)
@@ -158,6 +223,8 @@ LineDiff::LineDiff(const QString &oldText, const QString &newText)
     for (int i = 0; i < newLines.size(); ++i)
         newIds[i] = *ids.insert(newLines.at(i), ids.value(newLines.at(i), ids.size()));
     compare(oldIds, newIds);
+    shiftRuns(m_oldChanged, oldIds, m_newChanged);
+    shiftRuns(m_newChanged, newIds, m_oldChanged);
     buildChanges();
 }
 

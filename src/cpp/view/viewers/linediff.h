@@ -7,6 +7,7 @@
 /// Line comparison of two texts: which lines of the old text are removed and which lines of the
 /// new text are added, as a shortest edit script (Myers' difference algorithm in linear space,
 /// with a cost limit that keeps texts with very many differences from taking quadratic time),
+/// whose runs stand where GNU diff puts them when equal lines leave a run more than one place,
 /// and the unified-diff marks of that script. A line includes its "\n"; a last line without one
 /// differs from the same line with one.
 class LineDiff
