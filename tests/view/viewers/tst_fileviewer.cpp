@@ -391,7 +391,8 @@ void TstFileViewer::scrollingFollowsTheFileBlockByBlock()
     }
     QVERIFY(m_login->session->waitForRecord('c', 5, requestsBefore + 1, 30000));
     QVERIFY(shown->direction());
-    const QString local = QDir::cleanPath(fileFolder() + QStringLiteral("/lang.txt"));
+    // The folder, "/" and the file name, which keeps the "/" before it.
+    const QString local = fileFolder() + QStringLiteral("//lang.txt");
     const QByteArray expected = fileRequest(2, 0, 0, 91, 2299, 800, "texte/lang.txt", local.toUtf8());
     const QByteArray sent = m_login->session->receivedOf('c', 5).at(requestsBefore);
     QCOMPARE(sent.size(), 584);
@@ -593,7 +594,7 @@ void TstFileViewer::saveWritesTheShownTextAndAsksTheServer()
     const int before = m_login->session->receivedOf('c', 5).size();
     m_login->session->sendRecord(showFunction(92, 16));
     QVERIFY(m_login->session->waitForRecord('c', 5, before + 1, 30000));
-    const QString local = QDir::cleanPath(fileFolder() + QStringLiteral("/rechnung.txt"));
+    const QString local = fileFolder() + QStringLiteral("//rechnung.txt");
     const QByteArray sent = m_login->session->receivedOf('c', 5).at(before);
     const QByteArray expected = fileRequest(1, 1, 5, 92, 0, 0, "ablage/rechnung.txt", local.toUtf8());
     QCOMPARE(sent.mid(8), expected.mid(8));
@@ -607,7 +608,7 @@ void TstFileViewer::saveWritesTheShownTextAndAsksTheServer()
 void TstFileViewer::saveThatCannotWriteSaysWhyAndSendsNothing()
 {
     auto loose = looseViewer(24);
-    const QString local = QDir::cleanPath(fileFolder() + QStringLiteral("/lose.txt"));
+    const QString local = fileFolder() + QStringLiteral("/lose.txt");
     QVERIFY(QDir().mkpath(local)); // a folder where the file should go
     QSignalSpy issues(loose.get(), &FileViewer::showIssue);
     QSignalSpy sent(loose.get(), &FileViewer::sendEvent);

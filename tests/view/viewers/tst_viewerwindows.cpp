@@ -22,10 +22,12 @@
 #include "view/windows/interactivewindow.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -185,6 +187,22 @@ private:
     {
         QWidget *window = view()->windows().value(evnr);
         return window ? window->findChild<T *>() : nullptr;
+    }
+
+    // The file folder set to a symbolic link to the usual one, as a folder on another disk may
+    // be reached; set back to the usual one when the returned guard goes.
+    QString linkFileFolder()
+    {
+        const QString target = m_base.path() + QStringLiteral("/cache/files");
+        const QString link = m_base.path() + QStringLiteral("/verweis");
+        if (!QDir().mkpath(target) || (!QFileInfo(link).isSymLink() && !QFile::link(target, link)))
+            return QString();
+        m_login->fixture.settings()->setValue(QStringLiteral("PATHS/FilePath"), QStringLiteral("verweis"));
+        return link;
+    }
+    void unlinkFileFolder()
+    {
+        m_login->fixture.settings()->setValue(QStringLiteral("PATHS/FilePath"), QStringLiteral("cache/files"));
     }
 
     QTemporaryDir m_base;
@@ -494,10 +512,17 @@ void TstViewerWindows::localViewerDownloadsIntoTheFileFolder()
     auto *manager = view()->findChild<FileViewerManager *>();
     QVERIFY(manager);
     QSignalSpy issues(manager, &FileViewerManager::showIssue);
+    // The server is told the folder as set, the link kept.
+    const QString folder = linkFileFolder();
+    QVERIFY(!folder.isEmpty());
+    const auto unlink = qScopeGuard([this] { unlinkFileFolder(); });
     m_login->session->sendRecord(fileShow(70, 6, 3, "brief.txt"));
     const QString local = m_base.path() + QStringLiteral("/cache/files/brief.txt");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(local).size() == remote.size(), 30000);
     QVERIFY(manager->hasLocalViewer(70));
+    QCOMPARE(manager->localTask(70).localPath, folder + QStringLiteral("/brief.txt"));
+    QVERIFY(m_login->fixture.log().contains(QStringLiteral("New fileviewmanager viewer 70. server=brief.txt local=")
+                                            + folder + QStringLiteral("/brief.txt\n")));
     const auto openFailed = [&issues] {
         for (const QList<QVariant> &arguments : issues) {
             if (arguments.at(0).value<InteractionModel>().getText().startsWith(QStringLiteral("unable to open url:")))
@@ -519,7 +544,7 @@ void TstViewerWindows::localViewerDownloadsIntoTheFileFolder()
     expected[11] = 5;
     setField<quint32>(expected, 12, 70);
     setTextField(expected, 48, 256, "brief.txt");
-    setTextField(expected, 328, 256, QFileInfo(local).canonicalFilePath().toUtf8());
+    setTextField(expected, 328, 256, (folder + QStringLiteral("/brief.txt")).toUtf8());
     const QByteArray request = m_login->session->receivedOf('c', 5).at(requests);
     QCOMPARE(request.toHex(), expected.toHex());
 
@@ -568,16 +593,17 @@ void TstViewerWindows::watchedLocalViewersReportAChangeOncePerSeries()
         QVERIFY(remote.open(QIODevice::WriteOnly));
         remote.write("Stand 1");
     }
+    // The path tells the server the file as the folder is set, the link kept.
+    const QString folder = linkFileFolder();
+    QVERIFY(!folder.isEmpty());
+    const auto unlink = qScopeGuard([this] { unlinkFileFolder(); });
     QVERIFY(render(fileShow(88, 6, 4, "notiz.txt")));
     auto *manager = view()->findChild<FileViewerManager *>();
     QVERIFY(manager);
     QVERIFY(render(fileShow(87, 6, 4, "liste.txt")));
-    const QString folder = m_base.path() + QStringLiteral("/cache/files/");
-    const QString notiz = QFileInfo(folder + names.at(0)).absoluteFilePath();
-    const QString liste = QFileInfo(folder + names.at(1)).absoluteFilePath();
-    QTRY_VERIFY_WITH_TIMEOUT(manager->isWatching(QFileInfo(notiz).canonicalFilePath())
-                                 && manager->isWatching(QFileInfo(liste).canonicalFilePath()),
-                             30000);
+    const QString notiz = folder + QLatin1Char('/') + names.at(0);
+    const QString liste = folder + QLatin1Char('/') + names.at(1);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->isWatching(notiz) && manager->isWatching(liste), 30000);
     uint lowest = 0;
     while (manager->kindOf(lowest) == 0)
         ++lowest;
@@ -595,32 +621,30 @@ void TstViewerWindows::watchedLocalViewersReportAChangeOncePerSeries()
         }
         return found;
     };
-    const QString watchedNotiz = QFileInfo(notiz).canonicalFilePath();
-    const QString watchedListe = QFileInfo(liste).canonicalFilePath();
     // A save of the file reaches the server.
     QVERIFY(change(notiz, " und 2"));
-    QTRY_COMPARE_WITH_TIMEOUT(changesOf(watchedNotiz).size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(changesOf(notiz).size(), 1, 30000);
     QByteArray expected = TestRecords::record('e', 2, 368);
     setField<quint32>(expected, 8, lowest);
     expected[16] = 15;
     expected[17] = 3;
     expected[18] = 1;
     expected[36] = 1;
-    setTextField(expected, 112, 256, watchedNotiz.toUtf8());
-    QCOMPARE(changesOf(watchedNotiz).at(0).toHex(), expected.toHex());
+    setTextField(expected, 112, 256, notiz.toUtf8());
+    QCOMPARE(changesOf(notiz).at(0).toHex(), expected.toHex());
 
     // Saves of one file in a quick series are one change; a change of another file goes out at
     // once, with the lowest number too, and then the first file's again.
     QSignalSpy sent(manager, &FileViewerManager::sendEvent);
-    manager->processFileChanged(watchedListe);
-    manager->processFileChanged(watchedListe);
-    manager->processFileChanged(watchedNotiz);
+    manager->processFileChanged(liste);
+    manager->processFileChanged(liste);
+    manager->processFileChanged(notiz);
     QCOMPARE(sent.count(), 2);
     const bcallTyp first = sent.at(0).at(0).value<bcallTyp>();
     const bcallTyp second = sent.at(1).at(0).value<bcallTyp>();
-    setTextField(expected, 112, 256, watchedListe.toUtf8());
+    setTextField(expected, 112, 256, liste.toUtf8());
     QCOMPARE(QByteArray(first.bytes, 368).toHex(), expected.toHex());
-    setTextField(expected, 112, 256, watchedNotiz.toUtf8());
+    setTextField(expected, 112, 256, notiz.toUtf8());
     QCOMPARE(QByteArray(second.bytes, 368).toHex(), expected.toHex());
 
     QVERIFY(render(fileShow(88, 7, 4, "notiz.txt")));

@@ -504,7 +504,7 @@ void FileViewer::checkBlocks(int value, bool grew)
     }
 }
 
-bool FileViewer::localPath(QString *path, krsGlobals::MessageType problemType)
+bool FileViewer::localPath(QString *path, QString *checked, krsGlobals::MessageType problemType)
 {
     GlobalContext *ctx = context();
     if (!ctx)
@@ -519,10 +519,12 @@ bool FileViewer::localPath(QString *path, krsGlobals::MessageType problemType)
                                         problemType));
         return false;
     }
-    // The server names the file; it is written nowhere but in the file folder.
+    // The server names the file; it is written nowhere but in the file folder. The server is
+    // told the folder as set and the name as it gave it, links and doubled slashes kept.
+    *path = folder + QLatin1Char('/') + m_fileName;
     const TransferPathGuard guard(folder, &ctx->pickedPaths());
     QString reason;
-    if (m_fileName.isEmpty() || !guard.allows(folder + QLatin1Char('/') + m_fileName, path, &reason)) {
+    if (m_fileName.isEmpty() || !guard.allows(*path, checked, &reason)) {
         emit showIssue(InteractionModel(ctx->tr(FileFolderText),
                                         ctx->trl(FileFolderText) + QLatin1Char(' ') + m_fileName
                                             + QStringLiteral(". ") + reason,
@@ -535,7 +537,7 @@ bool FileViewer::localPath(QString *path, krsGlobals::MessageType problemType)
 void FileViewer::requestBlock(qint64 position)
 {
     QString local;
-    if (!localPath(&local, krsGlobals::Error)) {
+    if (!localPath(&local, nullptr, krsGlobals::Error)) {
         m_pendingPosition = -1;
         return;
     }
@@ -555,9 +557,10 @@ void FileViewer::requestBlock(qint64 position)
 void FileViewer::saveText()
 {
     QString local;
-    if (!localPath(&local, krsGlobals::Warning))
+    QString checked;
+    if (!localPath(&local, &checked, krsGlobals::Warning))
         return;
-    QFile file(local);
+    QFile file(checked);
     const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
     bool written = false;
     if (opened) {

@@ -214,10 +214,11 @@ bool FileViewerManager::openLocal(ZWQobject &record, uint window, quint8 functio
                                             krsGlobals::Warning));
     }
     // The server names the file; where it lands is the program's file folder and nowhere else.
+    // The server is told, and the log shows, the folder as set with the name, links kept.
+    const QString localPath = folder + QLatin1Char('/') + fileName;
     const TransferPathGuard guard(folder, m_context ? &m_context->pickedPaths() : nullptr);
-    QString localPath;
     QString reason;
-    if (folder.isEmpty() || !guard.allows(folder + QLatin1Char('/') + fileName, &localPath, &reason)) {
+    if (folder.isEmpty() || !guard.allows(localPath, nullptr, &reason)) {
         errMessage = QStringLiteral("FileViewer (evnr = ") + QString::number(window) + QStringLiteral(") ")
                      + serverPath + QStringLiteral(": ") + reason;
         return false;
