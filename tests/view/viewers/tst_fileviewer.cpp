@@ -164,6 +164,7 @@ private slots:
     void fileReplies();
     void blockedWindowIgnoresTheMouse();
     void serverClosesTheViewer();
+    void closeTakesEffectAfterTheRecordsWithIt();
 
 private:
     NetworkAppViewDefault *view() const { return m_login->view(); }
@@ -756,6 +757,34 @@ void TstFileViewer::serverClosesTheViewer()
     QVERIFY(viewer(90));
     m_login->session->sendRecord(fileShow(90, 7, "texte/kurz.txt"));
     QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(90), 30000);
+}
+
+// A close goes into effect once the records of its group are through: the server's reply after
+// it still reaches the viewer. A viewer opened anew under the number in the group it closes in
+// stays and shows its file.
+void TstFileViewer::closeTakesEffectAfterTheRecordsWithIt()
+{
+    m_login->session->sendRecords({fileShow(95, 1, "texte/zu.txt", 1), chunk(95, 5, "zu\n")});
+    QTRY_VERIFY_WITH_TIMEOUT(viewer(95), 30000);
+    m_login->session->sendRecords({fileShow(95, 7, "texte/zu.txt"), fileReply(95, 2, "texte/zu.txt", "")});
+    QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(95), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->fixture.log().contains(QStringLiteral("sfile(texte/zu.txt) retc = 2")), 30000);
+    QVERIFY2(!m_login->fixture.log().contains(QStringLiteral("FileViewer (evnr = 95)")),
+             qPrintable(m_login->fixture.log().right(600)));
+
+    m_login->session->sendRecords({fileShow(96, 1, "texte/alt.txt", 1), chunk(96, 5, "alt\n")});
+    QTRY_VERIFY_WITH_TIMEOUT(viewer(96), 30000);
+    m_login->session->sendRecords(
+        {fileShow(96, 7, "texte/alt.txt"), fileShow(96, 1, "texte/neu.txt", 1), chunk(96, 5, "neu\n")});
+    QTRY_VERIFY_WITH_TIMEOUT(viewer(96) && viewer(96)->serverPath() == QStringLiteral("texte/neu.txt"), 30000);
+    // A later group is handled after everything the earlier one left to do.
+    m_login->session->sendRecord(fileReply(96, 2, "texte/danach.txt", ""));
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->fixture.log().contains(QStringLiteral("sfile(texte/danach.txt) retc = 2")),
+                             30000);
+    QVERIFY(viewer(96));
+    QCOMPARE(viewer(96)->toPlainText(), QStringLiteral("neu\n"));
+    m_login->session->sendRecord(fileShow(96, 7, "texte/neu.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(96), 30000);
 }
 
 KRS_TEST_MAIN(TstFileViewer)

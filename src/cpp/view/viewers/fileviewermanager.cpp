@@ -15,6 +15,7 @@
 
 #include <QDesktopServices>
 #include <QFileSystemWatcher>
+#include <QPointer>
 #include <QTime>
 #include <QUrl>
 #include <QWidget>
@@ -87,6 +88,18 @@ bool FileViewerManager::createViewerWindow(ZWQobject *record, QString &errMessag
     // Owned by the view's window area; the view connects its signals when it files it.
     auto *viewer = new InteractiveWindow(content, record, m_parentWidget, m_parentWidget);
     emit processAddWindow(viewer);
+    // The viewer's close is passed on once the records that came with it are through: a record
+    // after the close still reaches the viewer, and a viewer opened anew under its number among
+    // those records is not the one that goes.
+    disconnect(viewer, SIGNAL(removeWindow(uint, bool)), nullptr, nullptr);
+    const QPointer<QWidget> closing(viewer);
+    connect(
+        viewer, qOverload<uint, bool>(&InteractiveWindow::removeWindow), this,
+        [this, closing](uint number, bool removeReference) {
+            if (closing && m_windows && m_windows->value(number) == closing)
+                emit removeWindow(number, removeReference);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
