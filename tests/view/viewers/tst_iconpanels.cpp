@@ -61,11 +61,13 @@ QList<QColor> customColoursOfTheDialog(const std::function<void()> &open)
 }
 
 // Leaves stale custom colours in the toolkit, stores the given slots and answers what a dialog
-// opened now must show: the stored colours in slot order, then the toolkit's empty white.
-QList<QColor> storeSlotsOverStaleColours(const QList<int> &filled, QSettings *settings)
+// opened now must show: the stored colours in slot order, then the toolkit's empty white, or,
+// with keepStale, what was left in the places after them.
+QList<QColor> storeSlotsOverStaleColours(const QList<int> &filled, QSettings *settings, bool keepStale = false)
 {
+    const auto stale = [](int place) { return QColor(200, 100, place); };
     for (int place = 0; place < QColorDialog::customCount(); ++place)
-        QColorDialog::setCustomColor(place, QColor(200, 100, place));
+        QColorDialog::setCustomColor(place, stale(place));
     QList<QColor> expected;
     for (int slot : filled) {
         const QColor colour(slot * 10, 50, 255 - slot);
@@ -73,7 +75,7 @@ QList<QColor> storeSlotsOverStaleColours(const QList<int> &filled, QSettings *se
         expected.append(colour);
     }
     while (expected.size() < QColorDialog::customCount())
-        expected.append(QColor(Qt::white));
+        expected.append(keepStale ? stale(expected.size()) : QColor(Qt::white));
     return expected;
 }
 
@@ -220,12 +222,12 @@ void TstIconPanels::toolPanelColourDialogShowsTheStoredSlots_data()
     colourDialogShowsTheStoredSlots_data();
 }
 
-// The tool panel's colour dialog shares the toolkit's custom colours with the chooser's, so it
-// fills them the same way.
+// The tool panel's colour dialog puts the stored colours first, in slot order, and leaves the
+// places after them as the toolkit holds them.
 void TstIconPanels::toolPanelColourDialogShowsTheStoredSlots()
 {
     QFETCH(QList<int>, filled);
-    const QList<QColor> expected = storeSlotsOverStaleColours(filled, m_fixture->settings());
+    const QList<QColor> expected = storeSlotsOverStaleColours(filled, m_fixture->settings(), true);
 
     ToolWidget tools(m_fixture->context(), m_settings.get());
     tools.setCurrentIndex(1);

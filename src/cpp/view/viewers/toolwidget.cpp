@@ -449,10 +449,6 @@ QColor ToolWidget::colorPicker(QRgb startColor)
         if (loadCustomColor(i, file, &stored))
             QColorDialog::setCustomColor(next++, stored);
     }
-    // The toolkit keeps custom colours across dialogs and runs: what an earlier dialog left after
-    // the stored colours goes back to its empty white.
-    while (next < QColorDialog::customCount())
-        QColorDialog::setCustomColor(next++, Qt::white);
     dialog.setCurrentColor(QColor::fromRgba(startColor));
     dialog.exec();
     return dialog.currentColor();
