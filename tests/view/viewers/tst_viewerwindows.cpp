@@ -169,6 +169,8 @@ private slots:
     void fileShowRefusals();
     void localViewerDownloadsIntoTheFileFolder();
     void localViewerKeepsTheServersPath();
+    void localViewerThatNeverOpenedTakesItsRecords_data();
+    void localViewerThatNeverOpenedTakesItsRecords();
     void watchedLocalViewersReportAChangeOncePerSeries();
     void iconEditorShowsSavesAndChecksTheIcon();
     void iconEditorRefusals_data();
@@ -581,6 +583,37 @@ void TstViewerWindows::localViewerKeepsTheServersPath()
     const QByteArray request = m_login->session->receivedOf('c', 5).at(requests);
     QCOMPARE(QByteArray(request.constData() + 48, 17), QByteArray(" ablage/akte.txt\0", 17));
     QVERIFY(render(fileShow(72, 7, 3, " ablage/akte.txt")));
+}
+
+void TstViewerWindows::localViewerThatNeverOpenedTakesItsRecords_data()
+{
+    QTest::addColumn<QByteArray>("record");
+
+    QTest::newRow("bulk data") << chunk(66, 5, "Text");
+    QByteArray reply = TestRecords::record('s', 10, 848);
+    setField<quint32>(reply, 20, 66);
+    QTest::newRow("file reply") << reply;
+    QByteArray data = TestRecords::record('d', 2, 64);
+    setField<quint32>(data, 8, 66);
+    QTest::newRow("file data") << data;
+}
+
+// A local viewer whose open was refused started no download: what the server still sends for
+// it is its transfer's, taken without a message as it is while a download runs.
+void TstViewerWindows::localViewerThatNeverOpenedTakesItsRecords()
+{
+    QFETCH(QByteArray, record);
+    QMap<uint, QWidget *> windows;
+    FileViewerManager manager(&windows, 1, m_login->context(), nullptr);
+    QString message;
+    const auto open = make(m_login->context(), fileShow(66, 6, 3, ""));
+    QVERIFY(!manager.createViewerWindow(open.get(), message));
+    QCOMPARE(manager.kindOf(66), int(FileViewerManager::OpenLocally));
+    const auto received = make(m_login->context(), record);
+    QVERIFY(received);
+    message.clear();
+    QVERIFY(manager.processPackage(received.get(), message));
+    QCOMPARE(message, QString());
 }
 
 // Watched local files report a change with a mouse-like e/2 of the lowest viewer number the

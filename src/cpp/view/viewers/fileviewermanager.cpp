@@ -171,9 +171,10 @@ bool FileViewerManager::processPackage(ZWQobject *record, QString &errMessage)
         return toWindow(window, *record, QStringLiteral("FileViewer"), detail, errMessage);
     case OpenLocally:
     case OpenAndWatch:
-        if (!m_worker)
-            return false;
-        m_worker->processPackage(record);
+        // A local viewer's records are its transfer's; before any download was started there is
+        // no worker, and none of them is wanted.
+        if (m_worker)
+            m_worker->processPackage(record);
         return true;
     default:
         return false;
