@@ -105,6 +105,9 @@ void TestServerSession::queueBytes(const QByteArray &bytes)
     m_outgoing += bytes;
     if (m_holding)
         return;
+    // A trickle under way keeps its pace.
+    if (m_delivery == Trickle && m_drainTimer.isActive())
+        return;
     if (m_delay > 0) {
         if (!m_drainTimer.isActive())
             m_drainTimer.start(m_delay);
@@ -123,11 +126,12 @@ void TestServerSession::drain()
         m_outgoing.clear();
         return;
     }
-    m_socket->write(m_outgoing.left(1));
+    const int piece = m_delivery == Trickle ? m_trickleBytes : 1;
+    m_socket->write(m_outgoing.left(piece));
     m_socket->flush();
-    m_outgoing.remove(0, 1);
+    m_outgoing.remove(0, qMin(piece, m_outgoing.size()));
     if (!m_outgoing.isEmpty())
-        m_drainTimer.start(0);
+        m_drainTimer.start(m_delivery == Trickle ? m_trickleInterval : 0);
 }
 
 void TestServerSession::fail(const QString &text)

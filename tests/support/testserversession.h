@@ -23,7 +23,8 @@ public:
     // How outgoing stream bytes reach the socket.
     enum Delivery {
         WholeWrites,   // every group in a write of its own
-        OneByteAtATime // one byte per write, each from its own turn of the event loop
+        OneByteAtATime, // one byte per write, each from its own turn of the event loop
+        Trickle         // pieces of setTrickle's size, one each interval: a slow link that never stalls
     };
 
     struct ReceivedRecord
@@ -55,6 +56,13 @@ public:
     void hold();
     void release();
     void setDelivery(Delivery delivery) { m_delivery = delivery; }
+    // Trickle delivery: bytes per write, and the time between two writes.
+    void setTrickle(int bytes, int interval)
+    {
+        m_delivery = Trickle;
+        m_trickleBytes = qMax(1, bytes);
+        m_trickleInterval = interval;
+    }
     // Outgoing bytes wait this long before they are written.
     void setDelay(int milliseconds) { m_delay = milliseconds; }
 
@@ -114,6 +122,8 @@ private:
     QByteArray m_outgoing;
     Delivery m_delivery = WholeWrites;
     int m_delay = 0;
+    int m_trickleBytes = 1;
+    int m_trickleInterval = 0;
     bool m_holding = false;
     // A child, so that the session moves to another thread whole.
     QTimer m_drainTimer;

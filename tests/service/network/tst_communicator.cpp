@@ -104,6 +104,8 @@ private slots:
     void impossibleGroupLengthDropsTheConnection();
     void stalledGroupIsReportedByTheReceiveTimer_data();
     void stalledGroupIsReportedByTheReceiveTimer();
+    void groupIsGivenUpOnlyWhenItStopsArriving_data();
+    void groupIsGivenUpOnlyWhenItStopsArriving();
     void sendsWithTheConnectionsOptions_data();
     void sendsWithTheConnectionsOptions();
     void commandsWaitUntilConnectedAndGoOutAsOneGroup();
@@ -290,6 +292,60 @@ void TstCommunicator::stalledGroupIsReportedByTheReceiveTimer()
     // The stream is at an unknown place: the connection ends rather than wait for ever.
     QTRY_COMPARE(rig.connection->state(), Communicator::Disconnected);
     QTRY_VERIFY(!session->isConnected());
+}
+
+void TstCommunicator::groupIsGivenUpOnlyWhenItStopsArriving_data()
+{
+    QTest::addColumn<int>("records");   // markers in the group
+    QTest::addColumn<int>("withheld");  // bytes at the group's end that never come
+    QTest::addColumn<int>("piece");     // bytes per write
+    QTest::addColumn<int>("pace");      // writes per receive time-out
+    QTest::newRow("keeps arriving") << 20 << 0 << 10 << 7;
+    QTest::newRow("keeps arriving, the header byte by byte") << 1 << 0 << 1 << 5;
+    QTest::newRow("stops arriving") << 20 << 16 << 10 << 7;
+}
+
+// A slow link: the group's bytes come steadily over several receive time-outs. The time-out
+// runs from the last bytes received, so the group arrives whole; one that stops is given up.
+void TstCommunicator::groupIsGivenUpOnlyWhenItStopsArriving()
+{
+    QFETCH(int, records);
+    QFETCH(int, withheld);
+    QFETCH(int, piece);
+    QFETCH(int, pace);
+    const int timeout = KrsTest::stretchedWait(1000);
+    ConnectionRig rig;
+    rig.connection->setReceiveTimeoutInterval(timeout);
+    rig.start();
+    TestServerSession *session = rig.waitForSession();
+    QVERIFY(session);
+    QVERIFY(rig.waitForState(Communicator::Connected));
+    QByteArray commands;
+    for (const QByteArray &command : markerGroup(1, records))
+        commands += command;
+    const QByteArray group = plainGroup(commands);
+    const QByteArray sent = group.left(group.size() - withheld);
+    QVERIFY(sent.size() / piece >= 4 * pace);
+    session->setTrickle(piece, timeout / pace);
+    session->sendRaw(sent);
+    if (withheld == 0) {
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dispatcher.markers(), sequence(1, records), 30000);
+        takeReports();
+        QVERIFY2(rig.errors.isEmpty(), rig.errors.isEmpty() ? "" : qPrintable(rig.errors.first().second));
+        QCOMPARE(rig.connection->state(), Communicator::Connected);
+        QVERIFY(session->isConnected());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.errors.isEmpty(), 30000);
+    QCOMPARE(rig.errors.first().first, QAbstractSocket::SocketTimeoutError);
+    const QString text = rig.errors.first().second;
+    // Given up once all that came had come, not while it was still coming.
+    const QString message = QStringLiteral("( ") + QString::number(sent.size()) + QStringLiteral(" von ")
+        + QString::number(group.size()) + QStringLiteral(" bytes erhalten. Paketgruppe ist nicht vollständig. )");
+    QVERIFY2(text.contains(message), qPrintable(text));
+    QTRY_COMPARE(rig.connection->state(), Communicator::Disconnected);
+    QTRY_VERIFY(!session->isConnected());
+    QVERIFY(rig.dispatcher.markers().isEmpty());
 }
 
 void TstCommunicator::sendsWithTheConnectionsOptions_data()

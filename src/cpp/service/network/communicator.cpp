@@ -440,13 +440,11 @@ void Communicator::breakConnection(QAbstractSocket::SocketError error, const QSt
         m_socket->abort();
 }
 
-void Communicator::startReceiveTimer(const QString &message)
+void Communicator::watchIncompleteGroup(qint64 available)
 {
-    if (!m_receiveTimer)
+    if (m_receiveTimer->isActive() && available <= m_awaitedFrom)
         return;
-    m_receiveTimer->setMessage(message);
-    if (m_receiveTimer->isActive())
-        return;
+    m_awaitedFrom = available;
     m_receiveTimer->setInterval(receiveTimeoutInterval() > 0 ? receiveTimeoutInterval() : DefaultTimeout);
     m_receiveTimer->start();
 }
@@ -478,9 +476,10 @@ void Communicator::processReceivePackage()
         const qint64 available = m_socket->bytesAvailable();
         const qint64 needed = qint64(header.sentLength) + PackageGroupHeader::Size;
         if (available < needed) {
-            // The rest may never come: the receive timer reports a group that stays incomplete.
-            startReceiveTimer(QString::number(available) + QStringLiteral(" von ") + QString::number(needed)
-                              + QStringLiteral(" bytes erhalten. Paketgruppe ist nicht vollständig."));
+            // The rest may never come: the receive timer reports a group that stops arriving.
+            m_receiveTimer->setMessage(QString::number(available) + QStringLiteral(" von ") + QString::number(needed)
+                                       + QStringLiteral(" bytes erhalten. Paketgruppe ist nicht vollständig."));
+            watchIncompleteGroup(available);
             return;
         }
         m_receiveTimer->setMessage(QString());
@@ -521,12 +520,15 @@ void Communicator::processReceivePackage()
         }
     }
 
-    // A running timer keeps the message it was started with.
-    if (m_socket && state() >= Connected && m_receiveTimer && !m_receiveTimer->isActive()) {
+    if (m_socket && state() >= Connected && m_receiveTimer) {
         const qint64 rest = m_socket->bytesAvailable();
-        if (rest > 0 && rest < PackageGroupHeader::Size)
-            startReceiveTimer(QString::number(rest)
-                              + QStringLiteral(" bytes erhalten. Zu wenig Daten um Header zu öffnen."));
+        if (rest > 0 && rest < PackageGroupHeader::Size) {
+            // A running timer keeps the message it was started with.
+            if (!m_receiveTimer->isActive())
+                m_receiveTimer->setMessage(QString::number(rest)
+                                           + QStringLiteral(" bytes erhalten. Zu wenig Daten um Header zu öffnen."));
+            watchIncompleteGroup(rest);
+        }
     }
 }
 
@@ -595,8 +597,8 @@ void Communicator::processTimeout(QVariant id)
     }
     emit errorOccurred(QAbstractSocket::SocketTimeoutError, text);
     emit showIssue(InteractionModel(text, krsGlobals::Warning, QStringLiteral(__FILE__), __LINE__));
-    // A group that stays incomplete leaves the stream at an unknown place: nothing that follows
-    // can be read, so the connection ends instead of waiting for ever.
+    // A group that has stopped arriving leaves the stream at an unknown place: nothing that
+    // follows can be read, so the connection ends instead of waiting for ever.
     if (id.toInt() == 1 && m_attachCount.load() > 0 && m_socket
         && m_socket->state() != QAbstractSocket::UnconnectedState) {
         m_socket->abort();

@@ -133,7 +133,9 @@ private:
     void checkSessionReady();
     void gatherGroup(const NetworkPackageGroupe &group, QByteArray &payload);
     bool writeToSocket(QByteArray &payload);
-    void startReceiveTimer(const QString &message);
+    // The receive time-out counts from the last bytes that came: bytes beyond those seen when it
+    // was last started start it anew, so only a group that stops arriving is given up.
+    void watchIncompleteGroup(qint64 available);
     // The stream can no longer be trusted (a header claims impossible lengths, or a group could
     // only be written in part): report it and drop the connection.
     void breakConnection(QAbstractSocket::SocketError error, const QString &text);
@@ -148,6 +150,8 @@ private:
     PackageGroupProcessor *m_groups;
     TimeoutTimer *m_receiveTimer = nullptr;
     TimeoutTimer *m_sendTimer = nullptr;
+    // Bytes waiting in the socket when the receive timer was last started.
+    qint64 m_awaitedFrom = 0;
     std::atomic<int> m_state{Created};
     std::atomic<int> m_options{0};
     std::atomic<int> m_sendTimeout{0};
