@@ -89,6 +89,29 @@ private:
     qint64 m_accepted;
 };
 
+// Puts the next dispatcher in the connection's place when its first record reaches it, as an
+// application instance takes over the login connection while a group is handed over.
+class HandingOverDispatcher : public RecordingDispatcher
+{
+public:
+    explicit HandingOverDispatcher(DispatcherInterface *next) : m_next(next) {}
+
+    bool dispatch(ZWQobject *package) override
+    {
+        const bool taken = RecordingDispatcher::dispatch(package);
+        if (connection && m_next) {
+            connection->setDispatcher(m_next);
+            m_next = nullptr;
+        }
+        return taken;
+    }
+
+    Communicator *connection = nullptr;
+
+private:
+    DispatcherInterface *m_next;
+};
+
 } // namespace
 
 class TstCommunicator : public QObject
@@ -106,6 +129,7 @@ private slots:
     void stalledGroupIsReportedByTheReceiveTimer();
     void groupIsGivenUpOnlyWhenItStopsArriving_data();
     void groupIsGivenUpOnlyWhenItStopsArriving();
+    void dispatcherPutInPlaceMidGroupTakesTheRest();
     void sendsWithTheConnectionsOptions_data();
     void sendsWithTheConnectionsOptions();
     void commandsWaitUntilConnectedAndGoOutAsOneGroup();
@@ -346,6 +370,21 @@ void TstCommunicator::groupIsGivenUpOnlyWhenItStopsArriving()
     QTRY_COMPARE(rig.connection->state(), Communicator::Disconnected);
     QTRY_VERIFY(!session->isConnected());
     QVERIFY(rig.dispatcher.markers().isEmpty());
+}
+
+void TstCommunicator::dispatcherPutInPlaceMidGroupTakesTheRest()
+{
+    RecordingDispatcher next;
+    HandingOverDispatcher first(&next);
+    ConnectionRig rig(&first);
+    first.connection = rig.connection;
+    rig.start();
+    TestServerSession *session = rig.waitForSession();
+    QVERIFY(session);
+    QVERIFY(rig.waitForState(Communicator::Connected));
+    session->sendRecords(markerGroup(1, 3), 0);
+    QTRY_COMPARE(next.markers(), sequence(2, 2));
+    QCOMPARE(first.markers(), sequence(1, 1));
 }
 
 void TstCommunicator::sendsWithTheConnectionsOptions_data()

@@ -195,17 +195,18 @@ void PackageGroupProcessor::dispatchRecords()
     if (m_made.empty())
         return;
     m_recordsDispatched += m_made.size();
-    // One hold of the queue lock for the whole group: the thread that empties the queue meets
-    // it once per group rather than once per record.
+    // The dispatcher is read for every record: one put in place while a group is handed over
+    // (an application instance taking over the login connection) receives the rest of it.
     std::vector<MadeRecord> refused;
-    if (DispatcherInterface *dispatcher = m_dispatcher.load()) {
-        QMutexLocker lock(&dispatcher->queueMutex());
-        for (const MadeRecord &made : m_made) {
-            if (!dispatcher->dispatch(made.record))
-                refused.push_back(made);
+    for (const MadeRecord &made : m_made) {
+        DispatcherInterface *dispatcher = m_dispatcher.load();
+        if (!dispatcher) {
+            refused.push_back(made);
+            continue;
         }
-    } else {
-        refused = m_made;
+        QMutexLocker lock(&dispatcher->queueMutex());
+        if (!dispatcher->dispatch(made.record))
+            refused.push_back(made);
     }
     m_made.clear();
     if (m_made.capacity() > KeptRecords)
