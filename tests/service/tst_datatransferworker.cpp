@@ -15,7 +15,9 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/uio.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -136,6 +138,45 @@ private:
     int m_stream = 0;
 };
 
+// A worker whose reads of an upload's file can come back short or fail, as on a network or
+// user-space file system.
+class ReadingWorker : public DataTransferWorker
+{
+public:
+    using DataTransferWorker::DataTransferWorker;
+
+    int shortRead = -1;   // this read (from 0) brings shortBytes at most
+    qint64 shortBytes = 0;
+    qint64 readLimit = 0; // every read brings this many bytes at most; 0: as asked
+    int failedRead = -1;  // this read fails with EIO
+    int truncatingRead = -1; // before this read the file is cut to truncateTo bytes
+    qint64 truncateTo = 0;
+    int reads = 0;
+
+protected:
+    qint64 readAt(iovec *parts, int count, qint64 offset) override
+    {
+        const int read = reads++;
+        if (read == truncatingRead && !QFile::resize(currentTask().localPath, truncateTo))
+            return -1;
+        if (read == failedRead) {
+            errno = EIO;
+            return -1;
+        }
+        const qint64 limit = read == shortRead ? shortBytes : readLimit;
+        if (limit <= 0)
+            return DataTransferWorker::readAt(parts, count, offset);
+        iovec limited[DataTransferWorker::ChunksPerGroup];
+        int used = 0;
+        for (qint64 left = limit; used < count && left > 0; ++used) {
+            limited[used] = parts[used];
+            limited[used].iov_len = size_t(qMin<qint64>(qint64(parts[used].iov_len), left));
+            left -= qint64(limited[used].iov_len);
+        }
+        return DataTransferWorker::readAt(limited, used, offset);
+    }
+};
+
 struct Fixture
 {
     Fixture()
@@ -157,7 +198,7 @@ struct Fixture
     QTemporaryDir server;
     QTemporaryDir client;
     FileTransferPeer peer;
-    DataTransferWorker worker;
+    ReadingWorker worker;
     PeerLink link;
     QSignalSpy failed;
     QSignalSpy succeeded;
@@ -183,6 +224,10 @@ private slots:
     void download();
     void upload_data();
     void upload();
+    void uploadReadsOnAfterAShortRead_data();
+    void uploadReadsOnAfterAShortRead();
+    void uploadThatCannotReadOnSendsTheErrorRecord_data();
+    void uploadThatCannotReadOnSendsTheErrorRecord();
     void resumeDownload_data();
     void resumeDownload();
     void timeCheck();
@@ -313,6 +358,111 @@ void TstDataTransferWorker::upload()
     const QByteArray request = f.peer.requests().first();
     QCOMPARE(int(request.at(8)), 1);
     QCOMPARE(get<qint64>(request, 312), qint64(size));
+}
+
+void TstDataTransferWorker::uploadReadsOnAfterAShortRead_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("shortRead");
+    QTest::addColumn<int>("shortBytes");
+    QTest::addColumn<int>("readLimit");
+    QTest::newRow("the second read brings 100 bytes") << 8 * Chunk << 1 << 100 << 0;
+    QTest::newRow("the first read ends inside a chunk") << 3 * Chunk + 9 << 0 << Chunk + 5 << 0;
+    QTest::newRow("every read brings 1000 bytes") << 8 * Chunk + 17 << -1 << 0 << 1000;
+}
+
+// A read that brings fewer bytes than asked is no end of the file: the upload reads on and sends
+// the whole file, in whole chunks.
+void TstDataTransferWorker::uploadReadsOnAfterAShortRead()
+{
+    QFETCH(int, size);
+    QFETCH(int, shortRead);
+    QFETCH(int, shortBytes);
+    QFETCH(int, readLimit);
+    Fixture f;
+    f.worker.shortRead = shortRead;
+    f.worker.shortBytes = shortBytes;
+    f.worker.readLimit = readLimit;
+    const QByteArray bytes = content(size, 'r');
+    QVERIFY(writeFile(f.local("kurz.dat"), bytes));
+    f.worker.addTransferTask(f.task(krsGlobals::Upload, "kurz.dat"));
+    QTRY_VERIFY(f.finished());
+    QCOMPARE(f.failed.count(), 0);
+    QVERIFY(f.peer.uploadComplete());
+    QCOMPARE(readFile(f.peer.filePath("kurz.dat")), bytes);
+    const int records = (size + Chunk - 1) / Chunk;
+    QCOMPARE(f.peer.chunksReceived(), records);
+    QCOMPARE(chunksWithFlag(f.link.sent, 1), 1);
+    const QList<QByteArray> chunks = f.link.sent.mid(1);
+    for (int i = 0; i + 1 < chunks.count(); ++i)
+        QCOMPARE(int(get<quint16>(chunks.at(i), 20)), Chunk);
+}
+
+void TstDataTransferWorker::uploadThatCannotReadOnSendsTheErrorRecord_data()
+{
+    QTest::addColumn<int>("failedRead");  // -1: none
+    QTest::addColumn<int>("truncatingRead"); // -1: the file keeps its size
+    QTest::addColumn<int>("truncateTo");
+    QTest::addColumn<int>("firstRead");   // bytes the first read brings at most; 0: as asked
+    QTest::addColumn<int>("chunkBefore"); // the chunk whose bytes the error record carries; -1 none
+    QTest::addColumn<QString>("error");
+    const QString eio = QString::fromLocal8Bit(std::strerror(EIO));
+    const QString ends = QStringLiteral("Die Datei endet nach %1 von %2 Bytes.");
+    QTest::newRow("the second read fails") << 1 << -1 << 0 << 0 << 6 << eio;
+    QTest::newRow("the first read fails") << 0 << -1 << 0 << 0 << -1 << eio;
+    QTest::newRow("a read fails after a short one") << 1 << -1 << 0 << 2 * Chunk + 5 << 1 << eio;
+    QTest::newRow("the file ends inside the second group")
+        << -1 << 1 << 7 * Chunk + 100 << 0 << 6 << ends.arg(7 * Chunk + 100).arg(8 * Chunk);
+    QTest::newRow("the file ends at the second group")
+        << -1 << 1 << 7 * Chunk << 0 << 6 << ends.arg(7 * Chunk).arg(8 * Chunk);
+    QTest::newRow("the file ends inside the third chunk")
+        << -1 << 0 << 2 * Chunk + 5 << 0 << 1 << ends.arg(2 * Chunk + 5).arg(8 * Chunk);
+}
+
+// A read that fails, or a file that ends before the size it had when the sending began, ends
+// the upload: the record read into is sent with data length 0 and the error flag, the chunk before
+// still in it, and the task fails; no last chunk goes out.
+void TstDataTransferWorker::uploadThatCannotReadOnSendsTheErrorRecord()
+{
+    QFETCH(int, failedRead);
+    QFETCH(int, truncatingRead);
+    QFETCH(int, truncateTo);
+    QFETCH(int, firstRead);
+    QFETCH(int, chunkBefore);
+    QFETCH(QString, error);
+    Fixture f;
+    f.worker.failedRead = failedRead;
+    if (firstRead > 0) {
+        f.worker.shortRead = 0;
+        f.worker.shortBytes = firstRead;
+    }
+    f.worker.truncatingRead = truncatingRead;
+    f.worker.truncateTo = truncateTo;
+    const QByteArray bytes = content(8 * Chunk, 'e');
+    QVERIFY(writeFile(f.local("ende.dat"), bytes));
+    f.worker.addTransferTask(f.task(krsGlobals::Upload, "ende.dat"));
+    QTRY_VERIFY(f.finished());
+    QCOMPARE(f.succeeded.count(), 0);
+    QCOMPARE(f.failedTask().message,
+             QStringLiteral("KRS Fehhler beim lesen zum senden an Server:") + f.local("ende.dat") + QLatin1Char(' ')
+                 + error);
+    QCOMPARE(f.failedTask().serverStatus, -1);
+    QCOMPARE(chunksWithFlag(f.link.sent, 1), 0);
+    QVERIFY(f.peer.uploadFailed());
+    const QByteArray record = f.link.sent.last();
+    QCOMPARE(record.at(4), 'd');
+    QCOMPARE(int(record.at(5)), 2);
+    QCOMPARE(int(get<quint32>(record, 0)), 16384);
+    QCOMPARE(get<qint32>(record, 8), TransferNumber);
+    QCOMPARE(get<qint32>(record, 12), 4);
+    QCOMPARE(get<qint32>(record, 16), 3);
+    QCOMPARE(int(get<quint16>(record, 20)), 0);
+    QCOMPARE(int(quint8(record.at(22))), 2);
+    const QByteArray carried = record.mid(24, Chunk);
+    if (chunkBefore >= 0)
+        QCOMPARE(carried, bytes.mid(chunkBefore * Chunk, Chunk));
+    else
+        QCOMPARE(carried, QByteArray(Chunk, '\0'));
 }
 
 void TstDataTransferWorker::resumeDownload_data()

@@ -690,9 +690,10 @@ bool DataTransferWorker::sendChunks()
         put(record, ChunkOption20, qint32(m_current.option20));
     };
     qint64 offset = m_file.pos();
-    qint64 end = m_bytesTotal;
-    quint32 lastLength = 0;
+    const qint64 end = m_bytesTotal;
     bool lastSent = false;
+    // The last chunk of the groups sent: a read that fails sends it again as the error record.
+    ChunkBufferPool::Buffer previous;
     auto stillOurs = [&] {
         return generation == m_generation && isAccepting() && m_file.isOpen()
             && !QThread::currentThread()->isInterruptionRequested();
@@ -701,23 +702,27 @@ bool DataTransferWorker::sendChunks()
         std::unique_ptr<bcallTyp> records[ChunksPerGroup];
         iovec parts[ChunksPerGroup];
         const int count = int(qMin<qint64>(ChunksPerGroup, (end - offset + ChunkData - 1) / ChunkData));
-        ssize_t wanted = 0;
+        qint64 wanted = 0;
         for (int i = 0; i < count; ++i) {
             records[i] = pool->acquire();
             identify(*records[i]);
             parts[i].iov_base = records[i]->bytes + ChunkHeader;
             parts[i].iov_len = size_t(qMin<qint64>(ChunkData, end - offset - wanted));
-            wanted += ssize_t(parts[i].iov_len);
+            wanted += qint64(parts[i].iov_len);
         }
-        ssize_t read;
-        do
-            read = ::preadv(m_file.handle(), parts, count, offset);
-        while (read < 0 && errno == EINTR);
-        if (read < 0) {
-            const QString error = QString::fromLocal8Bit(std::strerror(errno));
-            bcallTyp record;
-            identify(record);
-            record.setHeader(lastLength == 0 ? quint32(bcallTyp::Size) : lastLength, 'd', 2);
+        int readError = 0;
+        const qint64 filled = readFully(parts, count, offset, wanted, &readError);
+        if (filled < wanted) {
+            const QString error = readError != 0 ? QString::fromLocal8Bit(std::strerror(readError))
+                                                 : QStringLiteral("Die Datei endet nach ")
+                    + QString::number(offset + filled) + QStringLiteral(" von ") + QString::number(end)
+                    + QStringLiteral(" Bytes.");
+            // The error record is the record the chunks are read into, as it stands: it still holds
+            // the chunk before, whose bytes stay behind a data length of 0. Every chunk before the
+            // one that failed is whole, so the record is as long as a whole chunk's.
+            const int whole = int(filled / ChunkData);
+            bcallTyp record = whole > 0 ? *records[whole - 1] : previous ? *previous : *records[0];
+            record.setHeader(bcallTyp::Size, 'd', 2);
             put(record, ChunkLength, quint16(0));
             record.bytes[ChunkFlags] = char(ChunkError);
             emit sendPackage(record, -1);
@@ -725,21 +730,20 @@ bool DataTransferWorker::sendChunks()
                      + QLatin1Char(' ') + error);
             return false;
         }
-        // A file that shrank since the request ends where the read stopped.
-        if (read < wanted)
-            end = offset + read;
-        for (int i = 0; i < count && offset < end; ++i) {
-            const int length = int(qMin<qint64>(ChunkData, end - offset));
+        for (int i = 0; i < count; ++i) {
+            const int length = int(parts[i].iov_len);
             offset += length;
             lastSent = offset == end;
-            lastLength = quint32(ChunkHeader + length);
             bcallTyp &record = *records[i];
-            record.setHeader(lastLength, 'd', 2);
+            record.setHeader(quint32(ChunkHeader + length), 'd', 2);
             put(record, ChunkLength, quint16(length));
             record.bytes[ChunkFlags] = char(lastSent ? ChunkLast : 0);
             // What a former chunk left beyond a short one's end goes: a buffer is zero past its record.
             std::memset(record.bytes + ChunkHeader + length, 0, size_t(ChunkData - length));
-            group.addPackage(pool->share(std::move(records[i])));
+            const ChunkBufferPool::Buffer shared = pool->share(std::move(records[i]));
+            group.addPackage(shared);
+            if (i == count - 1 && !lastSent)
+                previous = shared;
         }
         if (group.count() > 0)
             flushGroup(group);
@@ -763,6 +767,44 @@ bool DataTransferWorker::sendChunks()
     handleTransferSuccess();
     log(text, krsGlobals::Information);
     return true;
+}
+
+qint64 DataTransferWorker::readFully(const iovec *chunks, int count, qint64 offset, qint64 wanted, int *error)
+{
+    // A read may bring fewer bytes than asked (a network or user-space file system, a signal):
+    // the rest is read on from where it stopped, until all came, the file ends or a read fails.
+    iovec parts[ChunksPerGroup];
+    std::copy(chunks, chunks + count, parts);
+    qint64 filled = 0;
+    int first = 0;
+    while (filled < wanted) {
+        const qint64 read = readAt(parts + first, count - first, offset + filled);
+        if (read < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            break;
+        }
+        if (read == 0)
+            break;
+        filled += read;
+        for (qint64 taken = read; taken > 0 && first < count;) {
+            const qint64 part = qint64(parts[first].iov_len);
+            if (taken < part) {
+                parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + taken;
+                parts[first].iov_len = size_t(part - taken);
+                break;
+            }
+            taken -= part;
+            ++first;
+        }
+    }
+    return filled;
+}
+
+qint64 DataTransferWorker::readAt(iovec *parts, int count, qint64 offset)
+{
+    return ::preadv(m_file.handle(), parts, count, offset);
 }
 
 void DataTransferWorker::flushGroup(NetworkPackageGroupe &group)

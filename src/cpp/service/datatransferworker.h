@@ -10,6 +10,7 @@
 
 class GlobalContext;
 class QTimer;
+struct iovec;
 
 // Moves whole files between the server and local folders, one task after another: the request
 // c/5, the server's answer s/10 and the data in d/2 chunks. A download is written to
@@ -75,6 +76,9 @@ protected slots:
 protected:
     void startNextTask() override;
     void abortTransfer(bool keepData) override;
+    // Reads upload data at offset into the parts, as preadv does (-1 with errno on failure);
+    // tests put short reads and read errors in its place.
+    virtual qint64 readAt(iovec *parts, int count, qint64 offset);
 
 private:
     // Whether an s/10 answers a task: by its transfer number and the paths the server echoes;
@@ -103,6 +107,9 @@ private:
     bool exceedsSizeLimit(qint64 size);
     void startUpload(qint64 offset, quint32 total);
     bool sendChunks();
+    // Reads the wanted bytes into the parts, reading on after a short read; answers the bytes
+    // read, fewer only where the file ends first or a read fails (error: its errno, else 0).
+    qint64 readFully(const iovec *chunks, int count, qint64 offset, qint64 wanted, int *error);
     void sendUploadError(const QString &text);
     void flushGroup(NetworkPackageGroupe &group);
     void waitForConnection();
