@@ -121,6 +121,7 @@ private slots:
     void missingBuiltInIconKeepsMenuPlace();
     void iconFromDiskFile();
     void iconFromDiskFileNotWrittenBack();
+    void iconOrMissing_data();
     void iconOrMissing();
     void overlapedIconComposesReplacements();
     void diskCacheWritesAndReplacesSizes();
@@ -307,18 +308,28 @@ void TstIconContainer::iconFromDiskFileNotWrittenBack()
     QVERIFY(container->hasIcon(QStringLiteral("chart")));
 }
 
+void TstIconContainer::iconOrMissing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("unknown everywhere") << QStringLiteral("unbekannt");
+    // The program's own pictures of these names do not stand in for the server's.
+    QTest::newRow("built-in info") << QStringLiteral("info");
+    QTest::newRow("built-in hilfe") << QStringLiteral("hilfe");
+    QTest::newRow("built-in login") << QStringLiteral("login");
+}
+
 void TstIconContainer::iconOrMissing()
 {
+    QFETCH(QString, name);
     IconSetup setup;
     const auto container = setup.makeContainer();
     container->clearIcons();
     bool found = true;
-    const QIcon missing = container->iconOrMissing(QStringLiteral("unbekannt"),
-                                                   QStringLiteral("ctx"), &found);
+    const QIcon missing = container->iconOrMissing(name, QStringLiteral("ctx"), &found);
     QVERIFY(!found);
     QCOMPARE(missing.pixmap(24).toImage(),
              QIcon(QStringLiteral(":/icons/icon_fehlt")).pixmap(24).toImage());
-    QCOMPARE(container->iconState(QStringLiteral("unbekannt")), IconContainer::Requested);
+    QCOMPARE(container->iconState(name), IconContainer::Requested);
 
     container->insertIcon(receivedIcon(QStringLiteral("da"), 16, Qt::green));
     const QIcon present = container->iconOrMissing(QStringLiteral("da"), QString(), &found);
@@ -603,12 +614,37 @@ void TstIconContainer::plainNames_data()
     QTest::newRow("underscore and digits") << QStringLiteral("blank_b00");
     QTest::newRow("hyphen and dot") << QStringLiteral("pass-edit.png");
     QTest::newRow("umlaut") << QStringLiteral("größe");
+    QTest::newRow("space") << QStringLiteral("op fer");
+    QTest::newRow("plus") << QStringLiteral("a+b");
+    QTest::newRow("colon") << QStringLiteral("c:opfer");
+    QTest::newRow("tilde") << QStringLiteral("~opfer");
 }
 
+// Such a name is written to the disk cache and found there after a restart, without asking the
+// server again.
 void TstIconContainer::plainNames()
 {
     QFETCH(QString, name);
     QVERIFY(IconContainer::isSafeFileName(name));
+
+    IconSetup setup;
+    const QString iconName = IconCacheEntry::nameOf(name + QStringLiteral(".png"));
+    {
+        const auto first = setup.makeContainer();
+        first->clearIcons();
+        first->insertIcon(receivedIcon(name, 32, Qt::magenta));
+        QVERIFY(first->saveIconsToCache(20));
+    }
+    QCOMPARE(filesBelow(setup.iconFolder()),
+             QStringList{setup.iconFolder() + QStringLiteral("/standard/32/") + name + QStringLiteral(".png")});
+    const auto second = setup.makeContainer();
+    second->clearIcons();
+    QSignalSpy need(second.get(), &IconContainer::notifyNeedIcon);
+    bool found = false;
+    const QIcon icon = second->iconOrMissing(iconName, QStringLiteral("ctx"), &found);
+    QVERIFY(found);
+    QCOMPARE(icon.pixmap(32).toImage().pixelColor(4, 4), QColor(Qt::magenta));
+    QCOMPARE(need.count(), 0);
 }
 
 void TstIconContainer::hostileNames_data()
@@ -619,9 +655,7 @@ void TstIconContainer::hostileNames_data()
     QTest::newRow("backslash") << QStringLiteral("sub\\opfer");
     QTest::newRow("dots only") << QStringLiteral("..");
     QTest::newRow("control character") << QStringLiteral("op\nfer");
-    QTest::newRow("space") << QStringLiteral("op fer");
-    QTest::newRow("colon") << QStringLiteral("c:opfer");
-    QTest::newRow("tilde") << QStringLiteral("~opfer");
+    QTest::newRow("escape character") << QStringLiteral("op\x1b" "fer");
     QTest::newRow("dot only") << QStringLiteral(".");
 }
 
@@ -645,7 +679,9 @@ void TstIconContainer::hostileNames()
 
     const auto container = setup.makeContainer();
     QVERIFY(!container->markIconUpdated(name, QSize(32, 32), QString()));
-    QVERIFY(!container->deleteCachedIconFile(32, name + QStringLiteral(".png")));
+    // "." and ".." with the ending are plain files of the folder, which may be deleted.
+    if (!IconContainer::isSafeFileName(name + QStringLiteral(".png")))
+        QVERIFY(!container->deleteCachedIconFile(32, name + QStringLiteral(".png")));
     QCOMPARE(QFile::exists(victim), existed);
 
     // Received under such a name, nothing reaches the disk.

@@ -80,10 +80,10 @@ QString cacheFileName(const QString &name)
                                                                          : name + QStringLiteral(".png");
 }
 
-bool isPlainNameCharacter(QChar c)
+// A character that would make a name reach outside its folder or not be one file name.
+bool isUnsafeNameCharacter(QChar c)
 {
-    return c.isLetter() || c.isDigit() || c == QLatin1Char('_') || c == QLatin1Char('-')
-        || c == QLatin1Char('.');
+    return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
 }
 
 // The size folders that may hold a file of the entry: the one of its nominal width and, for an
@@ -177,9 +177,9 @@ QString IconContainer::iconDirUnlocked() const
 
 bool IconContainer::isSafeFileName(const QString &name)
 {
-    if (name.isEmpty() || name == QStringLiteral(".") || name.contains(QStringLiteral("..")))
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
         return false;
-    return std::all_of(name.cbegin(), name.cend(), isPlainNameCharacter);
+    return std::none_of(name.cbegin(), name.cend(), isUnsafeNameCharacter);
 }
 
 QSharedPointer<IconCacheEntry> IconContainer::presentEntry(const QString &name) const
@@ -242,9 +242,6 @@ QIcon IconContainer::iconOrMissing(const QString &name, const QString &context, 
     requestIcon(name, context);
     if (found)
         *found = false;
-    // Until the server's picture arrives, the program's own one of that name stands in for it.
-    if (isSafeFileName(name) && QFile::exists(builtInPath(name)))
-        return builtInIcon(name);
     QSharedPointer<IconCacheEntry> missing;
     {
         QReadLocker lock(&m_lock);
@@ -417,6 +414,8 @@ bool IconContainer::markIconUpdated(const QString &name, QSize size, const QStri
     // The cache files are named with the ending; a file left behind would bring the icon back
     // as present at the next start.
     bool deleted = false;
+    if (!isSafeFileName(name))
+        return deleted;
     for (const int width : qAsConst(widths))
         deleted = deleteCachedIconFile(width, cacheFileName(name)) || deleted;
     return deleted;
