@@ -264,6 +264,8 @@ void TstListModels::iconColumnNumberPicksByLowByte_data()
     QTest::newRow("low byte of 258") << "258" << "zweites";
     QTest::newRow("beyond 32 bits") << "4294967297" << "erstes";
     QTest::newRow("negative") << "-255" << "erstes";
+    QTest::newRow("beyond 64 bits") << "18446744073709551618" << "zweites";
+    QTest::newRow("negative beyond 64 bits") << "-18446744073709551615" << "erstes";
     QTest::newRow("name") << "ordner" << "ordner";
     // Leading blanks belong to the name, as it is requested from the icon cache.
     QTest::newRow("name with leading blanks") << "3" << "  drittes";
@@ -274,13 +276,13 @@ void TstListModels::iconColumnNumberPicksByLowByte()
     QFETCH(QString, text);
     QFETCH(QString, icon);
 
-    QByteArray definition = ListTestRecords::listDefinition(Window, {{"Bild", 'X', 12, 0, 0, 0x02}});
+    QByteArray definition = ListTestRecords::listDefinition(Window, {{"Bild", 'X', 24, 0, 0, 0x02}});
     definition[14] = 3;
     std::memcpy(definition.data() + 48, "erstes", 6);
     std::memcpy(definition.data() + 48 + 32, "zweites", 7);
     std::memcpy(definition.data() + 48 + 64, "  drittes  ", 11);
     const ZWQflist list(definition.constData());
-    ZWQbcflistfktItem row(ListTestRecords::listRow(Window, 1, 3, {text}, {12}).constData());
+    ZWQbcflistfktItem row(ListTestRecords::listRow(Window, 1, 3, {text}, {24}).constData());
     QString problem;
     row.buildCells(list, nullptr, problem);
     QCOMPARE(row.cell(0)->iconName(2), icon);

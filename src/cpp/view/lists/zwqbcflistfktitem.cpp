@@ -52,6 +52,28 @@ QString iconProblem(int column, qint32 ind, int index, const char *field)
         .arg(QLatin1String(field));
 }
 
+// Whether text is a decimal number (a sign allowed, blanks around it), and its low byte: the
+// number may have any length, its low byte is that of its value all the same.
+bool decimalLowByte(const QString &text, quint8 *low)
+{
+    const QString number = text.trimmed();
+    int i = 0;
+    const bool negative = number.startsWith(QLatin1Char('-'));
+    if (negative || number.startsWith(QLatin1Char('+')))
+        i = 1;
+    if (i >= number.size())
+        return false;
+    unsigned value = 0;
+    for (; i < number.size(); ++i) {
+        const QChar c = number.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        value = (value * 10 + unsigned(c.unicode() - '0')) & 0xffu;
+    }
+    *low = quint8(negative ? (0x100u - value) & 0xffu : value);
+    return true;
+}
+
 const ZWFontMetrics &rowMetrics(GlobalContext *context)
 {
     if (context) {
@@ -223,10 +245,8 @@ void ZWQbcflistfktItem::findIcon(FlistfktColumn &cell, int column, const ZWQbcfl
         else
             problem = iconProblem(column, ind(), i, "bcflistfkt.inhalt");
     } else {
-        bool isNumber = false;
-        const qint64 number = cell.text().toLongLong(&isNumber);
-        const quint8 low = quint8(number);
-        if (isNumber && low != 0) {
+        quint8 low = 0;
+        if (decimalLowByte(cell.text(), &low) && low != 0) {
             const quint8 i = quint8(low - 1);
             if (i < MaxIcons)
                 background = rowIconName(list, i);
