@@ -31,6 +31,7 @@ private slots:
     void iconSizeConvertedPerAxis();
     void namesJoinedByPlusComposeOnceBothAreCached_data();
     void namesJoinedByPlusComposeOnceBothAreCached();
+    void sizeAskedFirstRequestsTheRowsIcons();
 };
 
 namespace {
@@ -124,6 +125,27 @@ void TstListIconRequests::namesJoinedByPlusComposeOnceBothAreCached()
         ContextFixture::iconArrives(context, name, Qt::blue);
     cell = model.index(0, 0).data(ListRole::Cell).value<FlistfktColumn *>();
     QCOMPARE(cell->receivedKinds(), int(ModelWithIconsBase::ComposedIcon));
+}
+
+// A row whose size is asked for before anything else (as a column is measured) builds its
+// cells, and the icons they show are asked of the server then.
+void TstListIconRequests::sizeAskedFirstRequestsTheRowsIcons()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    prepareListIcons(context);
+    const ZWQflist list(ListTestRecords::listDefinition(41, {{"Bild", 'X', 12, 0, 0, 0x02}}).constData());
+    ZWQTableModel model(1, context, &list);
+    ZWQbcflistfktItem row(ListTestRecords::listRow(41, 1, 0, {"ordner"}, {12}).constData());
+    QString problem;
+    QVERIFY(model.processIncomingData(&row, problem));
+    QSignalSpy asked(context->getIconContainer(), &IconContainer::notifyNeedIcon);
+    QVERIFY(model.index(0, 0).data(Qt::SizeHintRole).toSize().isValid());
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.at(0).at(0).toString(), QStringLiteral("ordner"));
+    // Shown afterwards, the row asks no more.
+    QVERIFY(model.index(0, 0).data(ListRole::Cell).value<FlistfktColumn *>());
+    QCOMPARE(asked.count(), 1);
 }
 
 KRS_TEST_MAIN(TstListIconRequests)

@@ -1063,8 +1063,8 @@ void TstListModels::burstsAreMeasuredAsTheyArrive()
 }
 
 // Rows build their cells when they are shown, and only the rows shown last keep them: showing a
-// long list row by row leaves a few screens' worth built. Marks, search matches, sizes and the
-// row's record fields are answered without building.
+// long list row by row leaves a few screens' worth built. Marks, search matches and the row's
+// record fields are answered without building; a size is asked of the cells.
 void TstListModels::shownRowsOnlyKeepTheirCells()
 {
     auto model = modelWith(customerColumns());
@@ -1075,7 +1075,7 @@ void TstListModels::shownRowsOnlyKeepTheirCells()
     for (int r = 0; r < model->rowCount(); ++r) {
         for (const int role : {int(ListRole::Ind), int(ListRole::Marked), int(ListRole::SearchMatch),
                                int(ListRole::CurrentMatch), int(ListRole::PatternKind), int(ListRole::RawData),
-                               int(Qt::SizeHintRole), int(ListRole::LastColumn)})
+                               int(ListRole::LastColumn)})
             model->index(r, 2).data(role);
     }
     QCOMPARE(builtRows(*model), 0);
@@ -1087,6 +1087,9 @@ void TstListModels::shownRowsOnlyKeepTheirCells()
     QVERIFY(model->setData(model->index(5, 2), 1, ListRole::SearchMatch));
     QCOMPARE(builtRows(*model), 0);
     QCOMPARE(model->index(5, 2).data(ListRole::SearchMatch).toBool(), true);
+    model->index(9, 2).data(Qt::SizeHintRole);
+    QCOMPARE(builtRows(*model), 1);
+    QVERIFY(!model->row(9)->needsCells());
 
     for (int r = 0; r < proxy.rowCount(); ++r)
         QCOMPARE(proxy.index(r, 0).data().toString(), QString::number(proxy.mapToSource(proxy.index(r, 0)).row()));

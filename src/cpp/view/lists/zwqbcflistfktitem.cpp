@@ -306,11 +306,6 @@ void ZWQbcflistfktItem::computeCellSize(FlistfktColumn &cell, int column, const 
     cell.setSizeHint(sizeOf(cell.text(), column, list, context, metrics));
 }
 
-QSize ZWQbcflistfktItem::cellSizeOf(const QString &text, int column, const ZWQbcflist &list, GlobalContext *context)
-{
-    return sizeOf(text, column, list, context, rowMetrics(context));
-}
-
 QSize ZWQbcflistfktItem::sizeOf(const QString &text, int column, const ZWQbcflist &list, GlobalContext *context,
                                 const ZWFontMetrics &metrics)
 {

@@ -63,8 +63,6 @@ public:
     static std::unique_ptr<FlistfktColumn> createCell(const QString &text, char kind, int alignment);
     static void computeCellSize(FlistfktColumn &cell, int column, const ZWQbcflist &list,
                                 GlobalContext *context, const ZWFontMetrics &metrics);
-    // The size hint a cell of the column with this text gets, without a cell.
-    static QSize cellSizeOf(const QString &text, int column, const ZWQbcflist &list, GlobalContext *context);
     void refreshCellSizes(const ZWQbcflist &list, GlobalContext *context);
     // The cell's size hint, measured on first use.
     QSize cellSize(int column, const ZWQbcflist &list, GlobalContext *context);

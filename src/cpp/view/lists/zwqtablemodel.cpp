@@ -464,11 +464,6 @@ QVariant ZWQTableModel::data(const QModelIndex &index, int role) const
         return item->data();
     case ListRole::LastColumn:
         return column == columnCount() - 1;
-    case Qt::SizeHintRole:
-        // A column's width is measured over many rows that need not be shown.
-        if (item->needsCells())
-            return ZWQbcflistfktItem::cellSizeOf(fieldText(*item, column), column, *m_list, m_context);
-        break;
     default:
         break;
     }
