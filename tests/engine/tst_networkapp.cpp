@@ -144,6 +144,7 @@ class TstNetworkApp : public QObject
 private slots:
     void initTestCase();
     void programStartsAndShowsItsFirstWindow();
+    void hardwareAskMeasuresTheScreensAndSendsTheInstalledRecord();
     void refusedStartIsReportedAndCloses();
     void startWithoutAnswerTimesOut();
     void firstWindowMissingAsksToWait();
@@ -227,6 +228,24 @@ void TstNetworkApp::programStartsAndShowsItsFirstWindow()
     QTRY_VERIFY(view->isVisible());
     QVERIFY(!login.app->appStartTimer()->isActive());
     QVERIFY(login.issues.isEmpty());
+}
+
+// Every ask of the server for the hardware information measures the screens again, which the
+// log reports, and answers with the record the program has installed.
+void TstNetworkApp::hardwareAskMeasuresTheScreensAndSendsTheInstalledRecord()
+{
+    TestServerLogin login;
+    QVERIFY(login.startProgram());
+    ContextFixture::installHardwareInfo(login.context(), 0.25, 0.5);
+    const QByteArray installed(login.context()->getHardwareInfo().getPackage(), 112);
+    const QString report = QStringLiteral("## Begin Screen Infos ##");
+    const int reportsBefore = login.fixture.log().count(report);
+    for (int ask = 1; ask <= 2; ++ask) {
+        login.session->sendRecords({record('b', 2, 16)});
+        QTRY_COMPARE(login.session->receivedOf('r', 3).size(), ask);
+        QCOMPARE(login.session->receivedOf('r', 3).last(), installed);
+        QTRY_COMPARE(login.fixture.log().count(report), reportsBefore + ask);
+    }
 }
 
 void TstNetworkApp::refusedStartIsReportedAndCloses()

@@ -1289,14 +1289,14 @@ void NetworkApp::sendHardwareInfo()
 {
     if (!m_context)
         return;
-    if (m_context->getHardwareInfo().lenc() == 0) {
-        ZWQbcrbhwinfo info;
-        if (const AppController *controller = AppController::getInstance())
-            controller->fillHardwareInfo(info.getPackage());
-        else
-            AppController::fillHardwareInfo(info.getPackage(), ScreenInventory::current(nullptr), m_context->getLogger());
+    // Measured at every ask, so the log holds the screens as they are when the server asks.
+    ZWQbcrbhwinfo info;
+    if (const AppController *controller = AppController::getInstance())
+        controller->fillHardwareInfo(info.getPackage());
+    else
+        AppController::fillHardwareInfo(info.getPackage(), ScreenInventory::current(nullptr), m_context->getLogger());
+    if (m_context->getHardwareInfo().lenc() == 0)
         m_context->setModel(GlobalContext::HardwareInfo, &info, false);
-    }
     const ZWQbcrbhwinfo &installed = m_context->getHardwareInfo();
     bcallTyp record;
     std::memcpy(record.bytes, installed.getPackage(), size_t(installed.recordSize()));
