@@ -1,11 +1,15 @@
 #include "krstest.h"
 
+#include "clientrecords.h"
 #include "contextfixture.h"
+#include "testrecords.h"
 
 #include "model/colormodel.h"
+#include "model/iconcontainer.h"
 #include "model/zwfontmetrics.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
+#include "records/zwqrecords.h"
 #include "view/app/helpdialog.h"
 #include "view/app/mainappwindow.h"
 #include "view/elements/styledbutton.h"
@@ -71,6 +75,7 @@ private slots:
     void designFollowsTheModels();
     void tabIconsFollowTheIconCache_data();
     void tabIconsFollowTheIconCache();
+    void mailButtonTakesTheSendMailPicture();
     void mailButtonOpensTheSupportMail();
     void geometryIsSavedWhenTheWindowIsClosed();
     void screenshotsOfMainAndHelpWindow();
@@ -260,6 +265,26 @@ void TstHelpDialog::tabIconsFollowTheIconCache()
     emit fixture.context()->notifyIconReceived(icon);
     QCOMPARE(tabs->tabIcon(0).cacheKey() != placed.cacheKey(), tab == 0);
     QCOMPARE(tabs->tabIcon(1).cacheKey() != placed.cacheKey(), tab == 1);
+}
+
+// The picture "send_mail" arriving in the icon cache becomes the mail button's picture.
+void TstHelpDialog::mailButtonTakesTheSendMailPicture()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    QByteArray model = ClientRecords::blank('s', 13);
+    TestRecords::setTextField(model, 8, 16, "standard");
+    ZWQbcsmodico iconModel(model.constData());
+    context->setModel(GlobalContext::IconSet, &iconModel, false);
+    context->createIconContainer();
+    QTRY_VERIFY(context->getIconContainer()->oldestIconTime() != 0);
+    HelpDialog dialog(context);
+    auto *mail = dialog.findChild<StyledButton *>(QStringLiteral("mailBtn"));
+    QVERIFY(mail);
+    ContextFixture::iconArrives(context, QStringLiteral("send_mail"), Qt::green);
+    QTRY_VERIFY(!mail->image().isNull());
+    const QImage shown = mail->image();
+    QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::green));
 }
 
 void TstHelpDialog::mailButtonOpensTheSupportMail()

@@ -228,7 +228,7 @@ void HelpDialog::processIconUpdate(const QString &iconName)
     else if (iconName == QLatin1String("protokoll"))
         m_tabs->setTabIcon(1, icon(iconName));
     else if (iconName == QLatin1String("send_mail"))
-        m_mail->loadIconImage();
+        m_mail->setIcon(icon(iconName));
 }
 
 void HelpDialog::changeEvent(QEvent *event)
