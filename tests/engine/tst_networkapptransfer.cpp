@@ -106,8 +106,8 @@ private slots:
     void wholeFiles();
     void transferWithoutJournal_data();
     void transferWithoutJournal();
-    void resumeFromTheMiddle_data();
-    void resumeFromTheMiddle();
+    void orderedTransferStartsFromTheBeginning_data();
+    void orderedTransferStartsFromTheBeginning();
     void serverRefuses_data();
     void serverRefuses();
     void droppedConnectionKeepsTheOldFile();
@@ -239,17 +239,22 @@ void TstNetworkAppTransfer::transferWithoutJournal()
     QVERIFY(session.errors().isEmpty());
 }
 
-void TstNetworkAppTransfer::resumeFromTheMiddle_data()
+void TstNetworkAppTransfer::orderedTransferStartsFromTheBeginning_data()
 {
     QTest::addColumn<int>("direction");
-    QTest::newRow("download") << int(krsGlobals::Download);
-    QTest::newRow("upload") << int(krsGlobals::Upload);
+    QTest::addColumn<int>("flags"); // of the server's command
+    QTest::newRow("download asked to resume") << int(krsGlobals::Download) << 0;
+    QTest::newRow("upload asked to resume") << int(krsGlobals::Upload) << 0;
+    QTest::newRow("download asked not plain") << int(krsGlobals::Download) << 2;
 }
 
-// Half the file is there already: only the rest travels, and the whole file results.
-void TstNetworkAppTransfer::resumeFromTheMiddle()
+// Half the file is there already and the server's command asks to resume: a transfer the
+// server orders starts from the beginning, its request a plain one without resume, and the
+// whole file results.
+void TstNetworkAppTransfer::orderedTransferStartsFromTheBeginning()
 {
     QFETCH(int, direction);
+    QFETCH(int, flags);
     TransferRig rig;
     QVERIFY(rig.start());
     const QByteArray data = content(5 * Chunk + 77, 3);
@@ -260,20 +265,19 @@ void TstNetworkAppTransfer::resumeFromTheMiddle()
     if (direction == krsGlobals::Download) {
         QVERIFY(writeFile(remote, data));
         QVERIFY(writeFile(local + QStringLiteral(".part"), data.left(half)));
-        rig.peer().config().downloadOffset = half;
-        rig.files.orderDownload(*rig.login.session, "bericht.pdf", wire(local), true);
+        rig.login.session->sendRecord(TestServerFiles::fileCommand(2, "bericht.pdf", wire(local), quint8(flags)));
         QTRY_COMPARE(readFile(local), data);
-        QCOMPARE(rig.peer().chunksSent(), chunksFor(data.size() - half));
+        QCOMPARE(rig.peer().chunksSent(), chunksFor(data.size()));
         QVERIFY(!QFile::exists(local + QStringLiteral(".part")));
     } else {
         QVERIFY(writeFile(local, data));
         QVERIFY(writeFile(remote, data.left(half)));
-        rig.files.orderUpload(*rig.login.session, "bericht.pdf", wire(local), true);
+        rig.login.session->sendRecord(TestServerFiles::fileCommand(1, "bericht.pdf", wire(local), quint8(flags)));
         QTRY_VERIFY(rig.peer().uploadComplete());
         QCOMPARE(readFile(remote), data);
-        QCOMPARE(rig.peer().chunksReceived(), chunksFor(data.size() - half));
+        QCOMPARE(rig.peer().chunksReceived(), chunksFor(data.size()));
     }
-    QCOMPARE(quint8(rig.peer().requests().value(0).at(9)), quint8(0));
+    QCOMPARE(quint8(rig.peer().requests().value(0).at(9)), quint8(1));
     QCOMPARE(rig.login.issues.size(), 0);
 }
 
@@ -481,7 +485,7 @@ void TstNetworkAppTransfer::fileNameWithUmlautsLandsAsUtf8()
     QCOMPARE(::access(latin9Name.constData(), F_OK), -1);
 }
 
-// Mode 3 of the server's command is an upload that the server may skip when its copy is current.
+// Mode 3 of the server's command is an upload; the client's request asks no time check of it.
 void TstNetworkAppTransfer::uploadWithTimeCheck()
 {
     TransferRig rig;
@@ -492,7 +496,7 @@ void TstNetworkAppTransfer::uploadWithTimeCheck()
     QTRY_VERIFY(rig.peer().uploadComplete());
     QCOMPARE(readFile(rig.remote(QStringLiteral("stand.txt"))), QByteArray("neuer Stand"));
     const QByteArray request = rig.peer().requests().value(0);
-    QCOMPARE(quint8(request.at(8)), quint8(3));
+    QCOMPARE(quint8(request.at(8)), quint8(1));
     QCOMPARE(field<qint64>(request, 312), qint64(11));
 }
 

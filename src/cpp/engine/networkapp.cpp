@@ -149,9 +149,6 @@ constexpr int FileCommandOption11 = 11;
 constexpr int FileCommandOption16 = 16;
 constexpr int FileCommandOption20 = 20;
 constexpr quint8 FileModeDownload = 2;
-constexpr quint8 FileModeUploadCheckTime = 3;
-constexpr quint8 FileFlagNoResume = 1;
-constexpr quint8 FileFlagNotPlain = 2;
 constexpr quint8 FileFlagDirectory = 4;
 // e/1 bceerror, the answer to a file command that is refused or failed.
 constexpr int ErrorRecordSize = 528;
@@ -1435,11 +1432,6 @@ void NetworkApp::processFileCommand(const ZWQobject &command)
                       command.value<quint8>(FileCommandOption11),
                       command.value<qint32>(FileCommandOption20),
                       command.value<qint32>(FileCommandOption16));
-    // The command has the layout of the request the worker answers with: its flags and mode
-    // say how the server wants the transfer done.
-    task.resume = !(flags & FileFlagNoResume);
-    task.plainRequest = !(flags & FileFlagNotPlain);
-    task.checkTime = mode == FileModeUploadCheckTime;
     log(prefix() + QStringLiteral("]: Dateiuebertragung angefordert: ")
         + (task.direction == krsGlobals::Download ? QStringLiteral("Download ") : QStringLiteral("Upload "))
         + task.serverPath + QStringLiteral(" <-> ") + task.localPath);
