@@ -123,8 +123,8 @@ void IconReceiveWorker::processHeader(ZWQobject *header)
         m_refusing = status == StatusFollows;
         report(InteractionModel(QStringLiteral("Icon abgelehnt"),
                                 QStringLiteral("Der Iconname '") + name
-                                    + QStringLiteral("' ist leer oder enthält einen "
-                                                     "Pfadtrenner, \"..\" oder ein Steuerzeichen."),
+                                    + QStringLiteral("' ist leer, \".\" oder \"..\" oder enthält einen "
+                                                     "Pfadtrenner oder ein Steuerzeichen."),
                                 krsGlobals::Error));
         return;
     }
