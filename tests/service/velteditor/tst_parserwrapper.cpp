@@ -12,10 +12,12 @@
 #include "service/velteditor/veltstrukturproxy.h"
 #include "service/velteditor/where.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
 
 class TstParserWrapper : public QObject
@@ -44,6 +46,7 @@ private slots:
     void refusedTexts_data();
     void refusedTexts();
     void includeResolution();
+    void includeInAFolderWithAnUmlautIsReadable();
     void hostileSources_data();
     void hostileSources();
     void recordDesignatorsUsedTwice_data();
@@ -696,6 +699,25 @@ void TstParserWrapper::includeResolution()
     std::strcpy(path, "x");
     QCOMPARE(m_wrapper->resolveInclude(path, "fehlt.vli"), -1);
     QCOMPARE(QByteArray(path), QByteArray("x"));
+}
+
+// The path handed to the compiler is opened by the C library, which takes the file system's
+// encoding: in a folder with an umlaut the include is still found and read.
+void TstParserWrapper::includeInAFolderWithAnUmlautIsReadable()
+{
+    const QString folder = m_folder->filePath(QStringLiteral("Projekt M\u00fcller"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile include(folder + QStringLiteral("/lib~teil.vli"));
+    QVERIFY(include.open(QIODevice::WriteOnly));
+    include.write(TeilInclude);
+    include.close();
+    ParserWrapper wrapper(folder);
+    wrapper.setIncludeStatus("lib/teil.vli", 0);
+    char path[260] = "";
+    QCOMPARE(wrapper.resolveInclude(path, "lib/teil.vli"), 0);
+    FILE *opened = std::fopen(path, "rb");
+    QVERIFY2(opened != nullptr, path);
+    std::fclose(opened);
 }
 
 void TstParserWrapper::hostileSources_data()
