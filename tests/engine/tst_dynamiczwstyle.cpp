@@ -13,7 +13,6 @@
 #include "model/designmodel.h"
 #include "model/iconcacheentry.h"
 #include "model/iconcontainer.h"
-#include "utilitys/readablecolor.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -473,12 +472,9 @@ void TstDynamicZWStyle::renderInterfaceFrame()
     widget.focus = true;
     const QImage focused = frameOf();
     // Style 10 runs from colour 2 at the edge to nothing three pixels in: the design's focus
-    // colour (-121), moved until it stands out from the widget's base where it is too pale.
-    const QColor base = widget.palette().color(QPalette::Base);
-    const QColor focusColour = ReadableColor::on(rig.color(-121), base);
-    QVERIFY(near(QColor(focused.pixelColor(0, 20).rgb()), focusColour, 6));
-    QVERIFY2(ReadableColor::contrast(QColor(focused.pixelColor(0, 20).rgb()), base) >= 3.0,
-             qPrintable(QColor(focused.pixelColor(0, 20).rgb()).name() + QStringLiteral(" on ") + base.name()));
+    // colour (-121) as it stands.
+    QVERIFY2(near(QColor(focused.pixelColor(0, 20).rgb()), rig.color(-121), 6),
+             qPrintable(QColor(focused.pixelColor(0, 20).rgb()).name() + QStringLiteral(" for ") + rig.color(-121).name()));
     QVERIFY(focused.pixelColor(30, 0).alpha() > 200);
     QVERIFY(focused.pixelColor(59, 20).alpha() > 200);
 

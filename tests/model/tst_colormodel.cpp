@@ -427,43 +427,168 @@ void TstColorModel::builtInColours()
     QVERIFY(lookups.color(-121).lightnessF() > 0.8);
 }
 
-// The colour numbers the views paint text in, each with the background it is painted on.
+// Every pair of colour numbers the views paint together, text on the background it is painted
+// on: palettes by element kind (with their inactive text and alternate rows), layout titles,
+// buttons by state, menu items, list titles and cells, fields, tabs, dialogs, and the editors'
+// token colours on each background a line can have. Disabled texts are meant to look faint.
 void TstColorModel::builtInTextStandsOut_data()
 {
     QTest::addColumn<int>("text");
     QTest::addColumn<int>("background");
-    QTest::newRow("window text") << -7 << -1;
-    QTest::newRow("help dialog text") << -9 << -8;
-    QTest::newRow("toolbar and menu text") << -36 << -23;
-    QTest::newRow("menu item text") << -7 << -25;
-    QTest::newRow("selected menu item text") << -7 << -27;
-    QTest::newRow("dialog frame title") << -43 << -39;
-    QTest::newRow("input field text") << -60 << -55;
-    QTest::newRow("read-only field text") << -60 << -59;
-    QTest::newRow("field in error") << -105 << -106;
-    QTest::newRow("field with the focus") << -54 << -53;
-    QTest::newRow("selected text") << -53 << -54;
-    QTest::newRow("button text") << -66 << -64;
-    QTest::newRow("pressed button text") << -72 << -62;
-    QTest::newRow("tool tip") << -75 << -73;
-    QTest::newRow("list cell") << -95 << -76;
-    QTest::newRow("marked row") << -98 << -79;
-    QTest::newRow("search hit") << -95 << -41;
-    QTest::newRow("list title") << -86 << -84;
-    QTest::newRow("current tab") << -13 << -85;
+    QTest::addColumn<bool>("alternateRow");
+    QTest::addColumn<double>("least");
+    QTest::newRow("palette kind 0/6 text") << -7 << -1 << false << 4.5;
+    QTest::newRow("palette kind 1 text") << -9 << -8 << false << 4.5;
+    QTest::newRow("palette kind 2 text") << -36 << -23 << false << 4.5;
+    QTest::newRow("palette kind 3 text") << -93 << -78 << false << 4.5;
+    QTest::newRow("palette kind 4 text") << -60 << -102 << false << 4.5;
+    QTest::newRow("palette kind 5 text; input field; editor text") << -60 << -55 << false << 4.5;
+    QTest::newRow("palette kind 5 disabled / read-only field") << -60 << -59 << false << 4.5;
+    QTest::newRow("palette kind 7 text") << -5 << -4 << false << 4.5;
+    QTest::newRow("palette kind 8 text") << -65 << -63 << false << 4.5;
+    QTest::newRow("palette kind 10 text") << -50 << -37 << false << 4.5;
+    QTest::newRow("palette kind 11 text") << -44 << -40 << false << 4.5;
+    QTest::newRow("palette kind 12 text") << -43 << -39 << false << 4.5;
+    QTest::newRow("inactive text kind 0") << -93 << -1 << false << 4.5;
+    QTest::newRow("inactive text kind 1") << -93 << -8 << false << 4.5;
+    QTest::newRow("inactive text kind 2") << -93 << -23 << false << 4.5;
+    QTest::newRow("inactive text kind 4") << -93 << -102 << false << 4.5;
+    QTest::newRow("inactive text kind 5") << -93 << -55 << false << 4.5;
+    QTest::newRow("inactive text kind 7") << -93 << -4 << false << 4.5;
+    QTest::newRow("inactive text kind 8") << -93 << -63 << false << 4.5;
+    QTest::newRow("inactive text kind 10") << -93 << -37 << false << 4.5;
+    QTest::newRow("inactive text kind 11") << -93 << -40 << false << 4.5;
+    QTest::newRow("inactive text kind 12") << -93 << -39 << false << 4.5;
+    QTest::newRow("palette button text") << -86 << -84 << false << 4.5;
+    QTest::newRow("palette highlighted text; marked row") << -98 << -79 << false << 4.5;
+    QTest::newRow("kind 5 text on alternate rows") << -60 << -55 << true << 4.5;
+    QTest::newRow("kind 5 inactive text on alternate rows") << -93 << -55 << true << 4.5;
+    QTest::newRow("layout title kind 0") << -7 << -6 << false << 4.5;
+    QTest::newRow("layout title kind 1") << -22 << -21 << false << 4.5;
+    QTest::newRow("layout title kind 4") << -108 << -102 << false << 4.5;
+    QTest::newRow("layout title kind 7") << -5 << -120 << false << 4.5;
+    QTest::newRow("layout title other kinds") << -97 << -96 << false << 4.5;
+    QTest::newRow("button state 0") << -66 << -64 << false << 4.5;
+    QTest::newRow("button state 2") << -72 << -62 << false << 4.5;
+    QTest::newRow("button state 3 (disabled)") << -71 << -61 << false << 3.0;
+    QTest::newRow("menu item") << -29 << -25 << false << 4.5;
+    QTest::newRow("menu item hovered") << -31 << -27 << false << 4.5;
+    QTest::newRow("menu item disabled") << -30 << -26 << false << 3.0;
+    QTest::newRow("sort column title") << -87 << -83 << false << 4.5;
+    QTest::newRow("highlighted title") << -88 << -84 << false << 4.5;
+    QTest::newRow("highlighted sort column title") << -88 << -83 << false << 4.5;
+    QTest::newRow("field with the focus") << -54 << -53 << false << 4.5;
+    QTest::newRow("selection") << -53 << -54 << false << 4.5;
+    QTest::newRow("field in error") << -105 << -106 << false << 4.5;
+    QTest::newRow("information area text") << -105 << -59 << false << 4.5;
+    QTest::newRow("caption on a window") << -60 << -1 << false << 4.5;
+    QTest::newRow("search hit cell") << -95 << -41 << false << 4.5;
+    QTest::newRow("list cell") << -95 << -76 << false << 4.5;
+    QTest::newRow("fold-out cell") << -93 << -76 << false << 4.5;
+    QTest::newRow("line numbers") << -60 << -8 << false << 4.5;
+    QTest::newRow("error message row") << -94 << -77 << false << 4.5;
+    QTest::newRow("warning message row") << -100 << -81 << false << 4.5;
+    QTest::newRow("tool tip") << -75 << -73 << false << 4.5;
+    QTest::newRow("tab text") << -15 << -12 << false << 4.5;
+    QTest::newRow("current tab text") << -13 << -85 << false << 4.5;
+    QTest::newRow("tab under the mouse") << -14 << -92 << false << 4.5;
+    QTest::newRow("tab layout text") << -13 << -67 << false << 4.5;
+    QTest::newRow("inactive view text") << -7 << -124 << false << 4.5;
+    QTest::newRow("dialog header text") << -52 << -51 << false << 4.5;
+    QTest::newRow("static field value") << -107 << -102 << false << 4.5;
+    QTest::newRow("keywords on the editor") << -116 << -55 << false << 4.5;
+    QTest::newRow("keywords on the read-only editor and current line") << -116 << -59 << false << 4.5;
+    QTest::newRow("keywords on the error mark") << -116 << -77 << false << 4.5;
+    QTest::newRow("keywords on the warning mark") << -116 << -81 << false << 4.5;
+    QTest::newRow("keywords on the partner bracket") << -116 << -119 << false << 4.5;
+    QTest::newRow("keywords on the search hit") << -116 << -41 << false << 4.5;
+    QTest::newRow("keywords on the cursor line") << -116 << -53 << false << 4.5;
+    QTest::newRow("literals on the editor") << -113 << -55 << false << 4.5;
+    QTest::newRow("literals on the read-only editor and current line") << -113 << -59 << false << 4.5;
+    QTest::newRow("literals on the error mark") << -113 << -77 << false << 4.5;
+    QTest::newRow("literals on the warning mark") << -113 << -81 << false << 4.5;
+    QTest::newRow("literals on the partner bracket") << -113 << -119 << false << 4.5;
+    QTest::newRow("literals on the search hit") << -113 << -41 << false << 4.5;
+    QTest::newRow("literals on the cursor line") << -113 << -53 << false << 4.5;
+    QTest::newRow("comments on the editor") << -111 << -55 << false << 4.5;
+    QTest::newRow("comments on the read-only editor and current line") << -111 << -59 << false << 4.5;
+    QTest::newRow("comments on the error mark") << -111 << -77 << false << 4.5;
+    QTest::newRow("comments on the warning mark") << -111 << -81 << false << 4.5;
+    QTest::newRow("comments on the partner bracket") << -111 << -119 << false << 4.5;
+    QTest::newRow("comments on the search hit") << -111 << -41 << false << 4.5;
+    QTest::newRow("comments on the cursor line") << -111 << -53 << false << 4.5;
+    QTest::newRow("local names on the editor") << -114 << -55 << false << 4.5;
+    QTest::newRow("local names on the read-only editor and current line") << -114 << -59 << false << 4.5;
+    QTest::newRow("local names on the error mark") << -114 << -77 << false << 4.5;
+    QTest::newRow("local names on the warning mark") << -114 << -81 << false << 4.5;
+    QTest::newRow("local names on the partner bracket") << -114 << -119 << false << 4.5;
+    QTest::newRow("local names on the search hit") << -114 << -41 << false << 4.5;
+    QTest::newRow("local names on the cursor line") << -114 << -53 << false << 4.5;
+    QTest::newRow("identifiers on the error mark") << -60 << -77 << false << 4.5;
+    QTest::newRow("identifiers on the warning mark") << -60 << -81 << false << 4.5;
+    QTest::newRow("identifiers on the partner bracket") << -60 << -119 << false << 4.5;
+    QTest::newRow("identifiers on the search hit") << -60 << -41 << false << 4.5;
+    QTest::newRow("identifiers on the cursor line") << -60 << -53 << false << 4.5;
+    QTest::newRow("operators on the editor") << -117 << -55 << false << 4.5;
+    QTest::newRow("operators on the read-only editor and current line") << -117 << -59 << false << 4.5;
+    QTest::newRow("operators on the error mark") << -117 << -77 << false << 4.5;
+    QTest::newRow("operators on the warning mark") << -117 << -81 << false << 4.5;
+    QTest::newRow("operators on the partner bracket") << -117 << -119 << false << 4.5;
+    QTest::newRow("operators on the search hit") << -117 << -41 << false << 4.5;
+    QTest::newRow("operators on the cursor line") << -117 << -53 << false << 4.5;
+    QTest::newRow("type definitions on the editor") << -115 << -55 << false << 4.5;
+    QTest::newRow("type definitions on the read-only editor and current line") << -115 << -59 << false << 4.5;
+    QTest::newRow("type definitions on the error mark") << -115 << -77 << false << 4.5;
+    QTest::newRow("type definitions on the warning mark") << -115 << -81 << false << 4.5;
+    QTest::newRow("type definitions on the partner bracket") << -115 << -119 << false << 4.5;
+    QTest::newRow("type definitions on the search hit") << -115 << -41 << false << 4.5;
+    QTest::newRow("type definitions on the cursor line") << -115 << -53 << false << 4.5;
+    QTest::newRow("structures on the editor") << -123 << -55 << false << 4.5;
+    QTest::newRow("structures on the read-only editor and current line") << -123 << -59 << false << 4.5;
+    QTest::newRow("structures on the error mark") << -123 << -77 << false << 4.5;
+    QTest::newRow("structures on the warning mark") << -123 << -81 << false << 4.5;
+    QTest::newRow("structures on the partner bracket") << -123 << -119 << false << 4.5;
+    QTest::newRow("structures on the search hit") << -123 << -41 << false << 4.5;
+    QTest::newRow("structures on the cursor line") << -123 << -53 << false << 4.5;
+    QTest::newRow("documentation comments on the editor") << -112 << -55 << false << 4.5;
+    QTest::newRow("documentation comments on the read-only editor and current line") << -112 << -59 << false << 4.5;
+    QTest::newRow("documentation comments on the error mark") << -112 << -77 << false << 4.5;
+    QTest::newRow("documentation comments on the warning mark") << -112 << -81 << false << 4.5;
+    QTest::newRow("documentation comments on the partner bracket") << -112 << -119 << false << 4.5;
+    QTest::newRow("documentation comments on the search hit") << -112 << -41 << false << 4.5;
+    QTest::newRow("documentation comments on the cursor line") << -112 << -53 << false << 4.5;
+    QTest::newRow("errors on the editor") << -58 << -55 << false << 4.5;
+    QTest::newRow("errors on the read-only editor and current line") << -58 << -59 << false << 4.5;
+    QTest::newRow("errors on the error mark") << -58 << -77 << false << 4.5;
+    QTest::newRow("errors on the warning mark") << -58 << -81 << false << 4.5;
+    QTest::newRow("errors on the partner bracket") << -58 << -119 << false << 4.5;
+    QTest::newRow("errors on the search hit") << -58 << -41 << false << 4.5;
+    QTest::newRow("errors on the cursor line") << -58 << -53 << false << 4.5;
+    QTest::newRow("TODO tags on the editor") << -118 << -55 << false << 4.5;
+    QTest::newRow("TODO tags on the read-only editor and current line") << -118 << -59 << false << 4.5;
+    QTest::newRow("TODO tags on the error mark") << -118 << -77 << false << 4.5;
+    QTest::newRow("TODO tags on the warning mark") << -118 << -81 << false << 4.5;
+    QTest::newRow("TODO tags on the partner bracket") << -118 << -119 << false << 4.5;
+    QTest::newRow("TODO tags on the search hit") << -118 << -41 << false << 4.5;
+    QTest::newRow("TODO tags on the cursor line") << -118 << -53 << false << 4.5;
 }
 
-// The built-in design pairs no text with a background it hardly stands out from: 4.5:1 at least.
+// The built-in design's own values pair no text with a background it hardly stands out from:
+// 4.5:1 at least, 3:1 for a disabled text. Nothing is moved while painting: the table is what
+// is painted.
 void TstColorModel::builtInTextStandsOut()
 {
     QFETCH(int, text);
     QFETCH(int, background);
+    QFETCH(bool, alternateRow);
+    QFETCH(double, least);
     const QByteArray record = DesignFile::read(DesignFile::builtInPath(DesignFile::Colours)).record;
     ColorModel model(record.constData(), nullptr);
     const QColor ink = model.color(text);
-    const QColor paper = model.color(background);
+    // Alternate rows lie on the background darkened as the palette's alternate base.
+    const QColor paper = alternateRow ? model.color(background).darker(150) : model.color(background);
     const double ratio = ReadableColor::contrast(ink, paper);
-    QVERIFY2(ratio >= ReadableColor::TextContrast,
+    QVERIFY2(ratio >= least,
              qPrintable(QStringLiteral("%1 on %2: %3:1").arg(ink.name(), paper.name()).arg(ratio, 0, 'f', 2)));
 }
 

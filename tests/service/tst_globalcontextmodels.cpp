@@ -269,14 +269,11 @@ void TstGlobalContextModels::longerRecordSavedAndReadBack()
     firstRun.context()->setModel(GlobalContext::Colors, &model, false);
     const QString saved = firstRun.modelFolder() + QStringLiteral("/color.krsmod");
     QCOMPARE(readAll(saved), designFile(4, 1700, sent));
-    QVERIFY(!firstRun.context()->getColorModel().isBuiltIn());
 
     DesignContext nextRun(firstRun.basePath());
     nextRun.context()->loadModels();
     QVERIFY(linesContaining(nextRun.logLines(), QStringLiteral("krsmod_color")).isEmpty());
     QCOMPARE(nextRun.context()->getColorModel().text(0), QStringLiteral("longer"));
-    // The saved file is the server's design, not the client's own.
-    QVERIFY(!nextRun.context()->getColorModel().isBuiltIn());
 }
 
 void TstGlobalContextModels::receivedColourModel()
@@ -284,14 +281,12 @@ void TstGlobalContextModels::receivedColourModel()
     DesignContext fixture;
     GlobalContext *context = fixture.context();
     context->loadModels();
-    QVERIFY(context->getColorModel().isBuiltIn());
     QSignalSpy installed(context, &GlobalContext::notifyModelReceived);
     QByteArray record = builtIn(DesignFile::Colours);
     const float red[3] = {1.0f, 0.0f, 0.0f};
     std::memcpy(record.data() + 104, red, sizeof red);
     ColorModel model(record.constData(), nullptr);
     context->setModel(GlobalContext::Colors, &model, false);
-    QVERIFY(!context->getColorModel().isBuiltIn());
 
     QCOMPARE(installed.count(), 1);
     QCOMPARE(installed.at(0).at(0).toInt(), 4);

@@ -61,9 +61,6 @@ constexpr int DesignSelectedTabFrameWidth = 432;
 // Offsets of the button record (s/5).
 constexpr int ButtonPatternKind = 120;
 constexpr int ButtonSpinPatternKind = 121;
-// Focus frames fade from their edge inwards: their colour stands out as text would, so that the
-// outermost pixels stand out 3:1.
-constexpr double FocusFrameContrast = 4.5;
 constexpr int ButtonFrameStyle = 128;
 constexpr int ButtonSpinFrameStyle = 129;
 constexpr int ButtonRadius = 136;
@@ -344,11 +341,7 @@ bool DynamicZWStyle::drawFrame(const QStyleOption *option, QPainter *painter,
         if (render->renderHasFocus()) {
             draw = true;
             sides = AllSidesWithBackground;
-            // The frame fades inwards from its edge over the widget's base: a focus colour as
-            // pale as that base would hide which window has the focus.
-            setColor(frame, FrameRecord::Color2,
-                     m_colorModel->readableOn(m_colorModel->color(FrameRecord::FocusColor, -1),
-                                              widget->palette().color(QPalette::Base), FocusFrameContrast));
+            setColor(frame, FrameRecord::Color2, FrameRecord::FocusColor);
             frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
         }
         // An application view paints its own background.
@@ -561,19 +554,6 @@ void DynamicZWStyle::drawTabShape(const QStyleOption *option, QPainter *painter)
     paintFrame(frame, painter, AllSides, QColor(), __LINE__);
 }
 
-namespace {
-
-// The design's text colour when it stands out from the background enough to be read, else
-// black or white, whichever stands out more; a server's design as given.
-QColor readableMenuText(const ColorModel &colours, const QColor &text, const QColor &background)
-{
-    if (!colours.isBuiltIn() || ReadableColor::contrast(text, background) >= ReadableColor::TextContrast)
-        return text;
-    return ReadableColor::blackOrWhiteOn(background);
-}
-
-} // namespace
-
 bool DynamicZWStyle::drawMenuItem(const QStyleOption *option, QPainter *painter,
                                   const QWidget *widget) const
 {
@@ -630,8 +610,7 @@ bool DynamicZWStyle::drawMenuItem(const QStyleOption *option, QPainter *painter,
     textRect.setLeft(iconRect.left() + std::max(item->maxIconWidth, iconSize) + offset);
 
     painter->save();
-    const QColor pen = m_colorModel->color(hot ? -31 : enabled ? -29 : -30);
-    painter->setPen(enabled ? readableMenuText(*m_colorModel, pen, m_colorModel->color(hot ? -27 : -25)) : pen);
+    painter->setPen(m_colorModel->color(hot ? -31 : enabled ? -29 : -30));
     painter->setFont(item->font);
     painter->drawText(QRectF(textRect), item->text, QTextOption());
     if (const auto *keys = dynamic_cast<const MenuKeyColumn *>(widget)) {

@@ -224,11 +224,6 @@ void ColorModel::rebuildColors()
     }
 }
 
-QColor ColorModel::readableOn(const QColor &text, const QColor &background, double minimum) const
-{
-    return m_builtIn ? ReadableColor::on(text, background, minimum) : text;
-}
-
 bool ColorModel::isDarkBackground(int kind) const
 {
     return kind >= 0 && kind < KindCount && m_dark[kind];

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "records/zwqrecords.h"
-#include "utilitys/readablecolor.h"
 
 #include <QBrush>
 #include <QColor>
@@ -55,15 +54,6 @@ public:
     bool hasProgramModel(int appId) const;
     bool isDarkBackground(int kind) const;
 
-    // Whether the colours are the client's own built-in design, not one the server sent.
-    bool isBuiltIn() const { return m_builtIn; }
-    void setBuiltIn(bool builtIn) { m_builtIn = builtIn; }
-    // A text or focus colour to draw on a background. The built-in design pairs some colours
-    // that hardly stand out from each other: those are moved apart until they reach the
-    // minimum. A server's design is drawn as the server gave it.
-    QColor readableOn(const QColor &text, const QColor &background,
-                      double minimum = ReadableColor::TextContrast) const;
-
     static int defaultButtonColorIndex(int state);
     static int defaultButtonTextColorIndex(int state);
     static void layoutColorIndices(int kind, int indices[4]);
@@ -82,7 +72,6 @@ private:
     QVector<QColor> m_colors;
     QHash<int, QBrush> m_brushes;
     bool m_dark[KindCount] = {};
-    bool m_builtIn = true;
     ErrorNotifier *m_notifier = nullptr;
     SpecialAppModelContainer *m_container = nullptr;
     QSet<int> m_missingProgramReported;

@@ -96,13 +96,9 @@ void GlobalContext::readModelFile(const QString &file)
     case ElementDesign:
         model = std::make_unique<DesignModel>(record, this);
         break;
-    case Colors: {
-        auto colours = std::make_unique<ColorModel>(record, m_errorNotifier);
-        // Any other file holds a design the server sent in an earlier run.
-        colours->setBuiltIn(file == DesignFile::builtInPath(content.type));
-        model = std::move(colours);
+    case Colors:
+        model = std::make_unique<ColorModel>(record, m_errorNotifier);
         break;
-    }
     case Fonts:
         model = std::make_unique<FontModel>(record, this);
         break;
@@ -347,8 +343,6 @@ bool GlobalContext::installModel(ContextModelType type, ZWQobject *model, bool f
                            [this](const char *bytes) { return ColorModel(bytes, m_errorNotifier); }))
                 return false;
             save(m_colorModel);
-            if (!fromFile)
-                m_colorModel.setBuiltIn(false);
             m_colorModel.setNotifier(m_errorNotifier);
             m_colorModel.setContainer(&m_programModels);
             m_colorModel.rebuildColors();

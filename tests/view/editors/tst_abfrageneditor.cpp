@@ -301,6 +301,7 @@ void TstAbfragenEditor::resultOfAnotherEditorChangesNothing()
 
 void TstAbfragenEditor::designatorsAskedAtEveryResult()
 {
+    m_fixture->context()->loadModels();
     AbfragenEditor *editor = open(0, 1, QStringLiteral("kunde = 1;"));
     QList<int> asked;
     editor->setRecordDesignatorSource([&asked](int fileType) {
@@ -535,26 +536,36 @@ void TstAbfragenEditor::partnerBracesHighlighted()
         QCOMPARE(found.at(0).cursor.selectionStart() - found.at(0).cursor.block().position(), nearColumn);
         QCOMPARE(found.at(0).cursor.selectedText().size(), 1);
         QCOMPARE(found.at(1).cursor.selectedText().size(), 1);
-        const QTextCharFormat mark = found.at(0).format;
-        QVERIFY(ReadableColor::contrast(mark.foreground().color(), mark.background().color())
-                >= ReadableColor::TextContrast - 0.01);
+        // The design's partner colour as background, and nothing else: the braces keep their
+        // token colours.
+        for (const QTextEdit::ExtraSelection &partner : found) {
+            QCOMPARE(partner.format.background().color(), m_fixture->context()->colorModel().color(-119, -1));
+            QCOMPARE(partner.format.background().style(), Qt::SolidPattern);
+            QVERIFY(!partner.format.hasProperty(QTextFormat::ForegroundBrush));
+            QCOMPARE(partner.format.property(QTextFormat::FullWidthSelection).toBool(), false);
+        }
     }
 }
 
 void TstAbfragenEditor::tokenColoursAreReadable()
 {
-    // The built-in design tints literals, local names and operators so lightly that they all but
-    // vanished on the editor's background.
+    // Each kind in its design colour as it stands; the built-in design's colours read on the
+    // editor's background (it once tinted literals, local names and operators so lightly that
+    // they all but vanished).
     m_fixture->context()->loadModels();
     AbfragenEditor *editor = open(0, 1, QStringLiteral("f(a) {\n  x = a + 1;\n}"));
     const QColor background = editor->palette().base().color();
-    for (int kind : {VeltHighlighter::Keyword, VeltHighlighter::Literal, VeltHighlighter::Comment,
-                     VeltHighlighter::LocalName, VeltHighlighter::Identifier, VeltHighlighter::Operator,
-                     VeltHighlighter::TypeDefinition, VeltHighlighter::DocComment, VeltHighlighter::ErrorMark,
-                     VeltHighlighter::TodoTag, VeltHighlighter::Structure}) {
-        const QColor colour = editor->highlighter()->format(kind).foreground().color();
-        QVERIFY2(ReadableColor::contrast(colour, background) >= ReadableColor::TextContrast - 0.01,
-                 qPrintable(QStringLiteral("kind %1: %2 on %3").arg(kind).arg(colour.name(), background.name())));
+    const QPair<int, int> kinds[] = {{VeltHighlighter::Keyword, -116},   {VeltHighlighter::Literal, -113},
+                                     {VeltHighlighter::Comment, -111},   {VeltHighlighter::LocalName, -114},
+                                     {VeltHighlighter::Identifier, -60}, {VeltHighlighter::Operator, -117},
+                                     {VeltHighlighter::TypeDefinition, -115}, {VeltHighlighter::DocComment, -112},
+                                     {VeltHighlighter::ErrorMark, -58},  {VeltHighlighter::TodoTag, -118},
+                                     {VeltHighlighter::Structure, -123}};
+    for (const QPair<int, int> &kind : kinds) {
+        const QColor colour = editor->highlighter()->format(kind.first).foreground().color();
+        QCOMPARE(colour, m_fixture->context()->colorModel().color(kind.second, -1));
+        QVERIFY2(ReadableColor::contrast(colour, background) >= ReadableColor::TextContrast,
+                 qPrintable(QStringLiteral("kind %1: %2 on %3").arg(kind.first).arg(colour.name(), background.name())));
     }
 }
 

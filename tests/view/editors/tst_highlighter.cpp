@@ -34,8 +34,8 @@ private slots:
     void initTestCase();
     void scanning_data();
     void scanning();
+    void formatsFollowTheDesign_data();
     void formatsFollowTheDesign();
-    void paleDesignColoursStayReadable();
     void onlyTheRequestedBlocksAreFormatted();
 
 private:
@@ -87,41 +87,42 @@ void TstHighlighter::scanning()
     QCOMPARE(describeRanges(highlighter.scan(line)), expected);
 }
 
+void TstHighlighter::formatsFollowTheDesign_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("design");
+    QTest::newRow("# tokens") << int(Highlighter::TagFormat) << -116;
+    QTest::newRow("strings") << int(Highlighter::StringFormat) << -113;
+    QTest::newRow("comments") << int(Highlighter::CommentFormat) << -111;
+    QTest::newRow("$ tokens") << int(Highlighter::DollarFormat) << -114;
+    QTest::newRow("identifiers") << int(Highlighter::IdentifierFormat) << -60;
+    QTest::newRow("operators") << int(Highlighter::OperatorFormat) << -117;
+    QTest::newRow("$$ tokens") << int(Highlighter::DoubleDollarFormat) << -115;
+    QTest::newRow("@ and % tokens") << int(Highlighter::AtFormat) << -123;
+}
+
+// Each format is the design colour of its kind as a solid foreground brush and nothing else;
+// the built-in design's colours read on the editor's background as they stand (its tints for
+// strings, $ tokens and operators were once all but white).
 void TstHighlighter::formatsFollowTheDesign()
 {
+    QFETCH(int, kind);
+    QFETCH(int, design);
     m_fixture->context()->loadModels();
     Highlighter highlighter(QSharedPointer<TextDocument>::create(), m_fixture->context());
     QVERIFY(!highlighter.hasFormats());
-    QVERIFY(highlighter.format(Highlighter::CommentFormat).foreground().style() == Qt::NoBrush);
+    QVERIFY(highlighter.format(kind).foreground().style() == Qt::NoBrush);
     highlighter.updateFormats();
-    // Colours that read well on the editor's background are taken as the design has them.
     ColorModel &colours = m_fixture->context()->colorModel();
-    QCOMPARE(highlighter.format(Highlighter::TagFormat).foreground().color(), colours.color(-116, -1));
-    QCOMPARE(highlighter.format(Highlighter::IdentifierFormat).foreground().color(), colours.color(-60, -1));
-    QCOMPARE(highlighter.format(Highlighter::DoubleDollarFormat).foreground().color(), colours.color(-115, -1));
+    const QTextCharFormat format = highlighter.format(kind);
+    QCOMPARE(format.foreground().style(), Qt::SolidPattern);
+    QCOMPARE(format.foreground().color(), colours.color(design, -1));
+    QCOMPARE(format.properties().keys(), QList<int>{QTextFormat::ForegroundBrush});
+    const QColor background = colours.color(-55, -1);
+    QVERIFY2(ReadableColor::contrast(format.foreground().color(), background) >= ReadableColor::TextContrast,
+             qPrintable(format.foreground().color().name() + QStringLiteral(" on ") + background.name()));
     // A kind without a format gives an empty one.
     QVERIFY(highlighter.format(7).properties().isEmpty());
-}
-
-// The built-in design's tints for strings, $ tokens and operators are all but white: the
-// highlighter darkens them until they read on the editor's background.
-void TstHighlighter::paleDesignColoursStayReadable()
-{
-    m_fixture->context()->loadModels();
-    Highlighter highlighter(QSharedPointer<TextDocument>::create(), m_fixture->context());
-    highlighter.updateFormats();
-    ColorModel &colours = m_fixture->context()->colorModel();
-    const QColor background = colours.color(-55, -1);
-    for (int design : {-113, -114, -117})
-        QVERIFY(ReadableColor::contrast(colours.color(design, -1), background) < 1.5);
-    for (int kind : {int(Highlighter::TagFormat), int(Highlighter::StringFormat), int(Highlighter::CommentFormat),
-                     int(Highlighter::DollarFormat), int(Highlighter::IdentifierFormat),
-                     int(Highlighter::OperatorFormat), int(Highlighter::DoubleDollarFormat),
-                     int(Highlighter::AtFormat)}) {
-        const QColor shown = highlighter.format(kind).foreground().color();
-        QVERIFY2(ReadableColor::contrast(shown, background) >= ReadableColor::TextContrast - 0.01,
-                 qPrintable(QStringLiteral("kind %1: %2").arg(kind).arg(shown.name())));
-    }
 }
 
 void TstHighlighter::onlyTheRequestedBlocksAreFormatted()

@@ -906,25 +906,23 @@ void TstGFeld::joinedFieldFollowsInTheRow()
     QCOMPARE(parent->pixelRect().width(), own);
 }
 
-// What a person types stays readable in every state of the field, and so does what they select:
-// in the built-in design and in a design whose focused pair hardly differs (an earlier built-in
-// design painted the focused field's text pale blue on pale green). A server's design is drawn
-// as it was sent, pale pair or not.
+// What a person types stays readable in every state of the field, and so does what they select,
+// in the built-in design's own colours of that state (an earlier built-in design painted the
+// focused field's text pale blue on pale green). A design whose focused pair hardly differs is
+// drawn as it was sent.
 void TstGFeld::typedTextStandsOut_data()
 {
     QTest::addColumn<quint8>("flags3");
     QTest::addColumn<bool>("focused");
     QTest::addColumn<bool>("palePair");
     QTest::addColumn<quint8>("lines");
-    QTest::addColumn<bool>("serverDesign");
-    QTest::newRow("plain") << quint8(0) << false << false << quint8(0) << false;
-    QTest::newRow("focused") << quint8(0) << true << false << quint8(0) << false;
-    QTest::newRow("read-only") << quint8(GFeld::ReadOnly) << false << false << quint8(0) << false;
-    QTest::newRow("focused, pale pair") << quint8(0) << true << true << quint8(0) << false;
-    QTest::newRow("plain, pale pair") << quint8(0) << false << true << quint8(0) << false;
-    QTest::newRow("several lines") << quint8(0) << false << false << quint8(3) << false;
-    QTest::newRow("several lines, read-only") << quint8(GFeld::ReadOnlyNoEvents) << false << false << quint8(3) << false;
-    QTest::newRow("focused, pale pair of the server") << quint8(0) << true << true << quint8(0) << true;
+    QTest::newRow("plain") << quint8(0) << false << false << quint8(0);
+    QTest::newRow("focused") << quint8(0) << true << false << quint8(0);
+    QTest::newRow("read-only") << quint8(GFeld::ReadOnly) << false << false << quint8(0);
+    QTest::newRow("focused, pale pair") << quint8(0) << true << true << quint8(0);
+    QTest::newRow("plain, pale pair") << quint8(0) << false << true << quint8(0);
+    QTest::newRow("several lines") << quint8(0) << false << false << quint8(3);
+    QTest::newRow("several lines, read-only") << quint8(GFeld::ReadOnlyNoEvents) << false << false << quint8(3);
 }
 
 void TstGFeld::typedTextStandsOut()
@@ -933,7 +931,6 @@ void TstGFeld::typedTextStandsOut()
     QFETCH(bool, focused);
     QFETCH(bool, palePair);
     QFETCH(quint8, lines);
-    QFETCH(bool, serverDesign);
     const ColorModel kept = m_context->colorModel();
     const auto restore = qScopeGuard([&] { m_context->colorModel() = kept; });
     if (palePair) {
@@ -942,9 +939,7 @@ void TstGFeld::typedTextStandsOut()
         const float blue[3] = {0.447f, 0.702f, 0.898f};
         std::memcpy(record.data() + 104 + 12 * 52, green, sizeof green);
         std::memcpy(record.data() + 104 + 12 * 53, blue, sizeof blue);
-        ColorModel pale(record.constData(), nullptr);
-        pale.setBuiltIn(!serverDesign);
-        m_context->colorModel() = pale;
+        m_context->colorModel() = ColorModel(record.constData(), nullptr);
     }
     FieldShape shape;
     shape.flags3 = flags3;
@@ -966,11 +961,12 @@ void TstGFeld::typedTextStandsOut()
         QCOMPARE(field->baseColor(), m_context->colorModel().color(-53));
     }
     const QPalette colours = field->inputWidget()->palette();
-    if (serverDesign) {
-        QCOMPARE(colours.color(QPalette::Text), m_context->colorModel().color(-54));
-        QCOMPARE(colours.color(QPalette::HighlightedText), m_context->colorModel().color(-53));
+    ColorModel &design = m_context->colorModel();
+    QCOMPARE(colours.color(QPalette::Text), design.color(focused ? -54 : -60));
+    QCOMPARE(colours.color(QPalette::HighlightedText), design.color(-53));
+    QCOMPARE(colours.color(QPalette::Highlight), design.color(-54));
+    if (palePair)
         return;
-    }
     const auto check = [](const QColor &ink, const QColor &paper) {
         const double ratio = ReadableColor::contrast(ink, paper);
         return ratio >= ReadableColor::TextContrast

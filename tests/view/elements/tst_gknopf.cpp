@@ -98,14 +98,14 @@ private slots:
     void stateGivenWhileDisabledIsKept_data();
     void stateGivenWhileDisabledIsKept();
     void focusFrameUntilFocusLeaves();
-    void focusFrameStandsOut_data();
-    void focusFrameStandsOut();
+    void focusFrameInTheFocusColour_data();
+    void focusFrameInTheFocusColour();
     void imageAndCaptionLayouts_data();
     void imageAndCaptionLayouts();
     void statesPaintTheirColours();
     void disabledPictureIsGreyed_data();
-    void captionStandsOutFromItsColour_data();
-    void captionStandsOutFromItsColour();
+    void captionInTheStatesTextColour_data();
+    void captionInTheStatesTextColour();
     void disabledPictureIsGreyed();
     void invisibleButtonPaintsNothing();
     void menuMarkerSitsBottomRight();
@@ -313,14 +313,12 @@ void TstGKnopf::focusFrameUntilFocusLeaves()
     button.setFocus(1);
     paint(button);
     QCOMPARE(int(button.frameRecord().value<quint8>(8)), 10);
-    const QColor focus = ReadableColor::on(m_context->colorModel().color(-121, -1),
-                                           RecordColour::rgbAt(button.patternRecord(), PatternRecord::Color));
-    QCOMPARE(RecordColour::rgbAt(button.frameRecord(), FrameRecord::Color1), focus);
+    QCOMPARE(RecordColour::rgbAt(button.frameRecord(), FrameRecord::Color1), m_context->colorModel().color(-121, -1));
     button.clearFocus();
     QCOMPARE(button.frameRecord().value<quint8>(8), designStyle);
 }
 
-void TstGKnopf::focusFrameStandsOut_data()
+void TstGKnopf::focusFrameInTheFocusColour_data()
 {
     QTest::addColumn<qint8>("colour");
     QTest::newRow("the design's button colour") << qint8(0);
@@ -328,11 +326,9 @@ void TstGKnopf::focusFrameStandsOut_data()
     QTest::newRow("own dark red") << qint8(-105);
 }
 
-// The focus frame is the design's focus colour where it stands out from the button's colour;
-// where it does not, it is moved towards black or white until it does, so that the frame, which
-// fades inwards, stands out 3:1 from the button it surrounds: the button with the focus is
-// found at a glance.
-void TstGKnopf::focusFrameStandsOut()
+// Whatever the button's colour, the focus frame is the design's focus colour as it stands: both
+// frame colours, and the frame's outermost pixels on the button's edge.
+void TstGKnopf::focusFrameInTheFocusColour()
 {
     QFETCH(qint8, colour);
     ButtonFields fields;
@@ -348,24 +344,19 @@ void TstGKnopf::focusFrameStandsOut()
         painter.setRenderHint(QPainter::Antialiasing);
         button.paint(&painter, m_context->getRenderer(), false, 0, 0, QString());
     }
-    const QColor fill = RecordColour::rgbAt(button.patternRecord(), PatternRecord::Color);
-    const QColor frame = RecordColour::rgbAt(button.frameRecord(), FrameRecord::Color1);
-    QCOMPARE(RecordColour::rgbAt(button.frameRecord(), FrameRecord::Color2), frame);
-    const double ratio = ReadableColor::contrast(frame, fill);
-    QVERIFY2(ratio >= ReadableColor::TextContrast, qPrintable(QStringLiteral("frame %1 on %2: %3:1").arg(frame.name(), fill.name()).arg(ratio, 0, 'f', 2)));
     const QColor designed = m_context->colorModel().color(FrameRecord::FocusColor, -1);
-    if (ReadableColor::contrast(designed, fill) >= ReadableColor::TextContrast)
-        QCOMPARE(frame, designed);
-    // The frame's pixels on the button's left edge stand out so.
+    QCOMPARE(RecordColour::rgbAt(button.frameRecord(), FrameRecord::Color1), designed);
+    QCOMPARE(RecordColour::rgbAt(button.frameRecord(), FrameRecord::Color2), designed);
+    // The frame fades inwards from the button's edge: its outermost pixels lean to the focus
+    // colour, not to the button's.
     const QRect edge = button.pixelRect();
-    QColor strongest = fill;
-    for (int x = edge.left() - 1; x <= edge.left() + 3; ++x) {
-        const QColor pixel = painted.pixelColor(x, edge.center().y());
-        if (ReadableColor::contrast(pixel, fill) > ReadableColor::contrast(strongest, fill))
-            strongest = pixel;
-    }
-    QVERIFY2(ReadableColor::contrast(strongest, fill) >= 3.0,
-             qPrintable(strongest.name() + QStringLiteral(" beside ") + fill.name() + QStringLiteral(", frame ") + frame.name()));
+    const QColor fill = RecordColour::rgbAt(button.patternRecord(), PatternRecord::Color);
+    const QColor outermost = painted.pixelColor(edge.left(), edge.center().y());
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+    };
+    QVERIFY2(distance(outermost, designed) <= distance(outermost, fill),
+             qPrintable(outermost.name() + QStringLiteral(" for ") + designed.name() + QStringLiteral(" on ") + fill.name()));
 }
 
 void TstGKnopf::imageAndCaptionLayouts_data()
@@ -499,21 +490,25 @@ void TstGKnopf::disabledPictureIsGreyed()
     QVERIFY(RenderRecords::near(paint(button).pixelColor(blue), QColor(30, 60, 200), 8));
 }
 
-void TstGKnopf::captionStandsOutFromItsColour_data()
+void TstGKnopf::captionInTheStatesTextColour_data()
 {
     QTest::addColumn<quint8>("state");
     QTest::addColumn<qint8>("colour");
     QTest::addColumn<double>("least");
-    QTest::newRow("normal on dark red") << quint8(0) << qint8(-105) << 4.5;
-    QTest::newRow("pressed on dark red") << quint8(2) << qint8(-105) << 4.5;
-    QTest::newRow("normal on mid blue") << quint8(0) << qint8(-20) << 4.5;
-    QTest::newRow("disabled on dark red") << quint8(3) << qint8(-105) << 3.0;
+    QTest::newRow("normal") << quint8(0) << qint8(0) << 4.5;
+    QTest::newRow("highlighted") << quint8(1) << qint8(0) << 4.5;
+    QTest::newRow("pressed") << quint8(2) << qint8(0) << 4.5;
     QTest::newRow("disabled in the design's grey") << quint8(3) << qint8(0) << 3.0;
+    QTest::newRow("normal on dark red") << quint8(0) << qint8(-105) << 0.0;
+    QTest::newRow("pressed on dark red") << quint8(2) << qint8(-105) << 0.0;
+    QTest::newRow("normal on mid blue") << quint8(0) << qint8(-20) << 0.0;
+    QTest::newRow("disabled on dark red") << quint8(3) << qint8(-105) << 0.0;
 }
 
-// Whatever colour the server gives a state, the caption can be read on it; a disabled caption
-// is asked for less, as it is meant to look faint.
-void TstGKnopf::captionStandsOutFromItsColour()
+// The caption takes the design's text colour of its state, on the state's colour or on one the
+// server gives; on the design's own state colours it reads (a disabled caption at 3:1, as it is
+// meant to look faint).
+void TstGKnopf::captionInTheStatesTextColour()
 {
     QFETCH(quint8, state);
     QFETCH(qint8, colour);
@@ -526,7 +521,17 @@ void TstGKnopf::captionStandsOutFromItsColour()
     const QColor background = colour != 0 ? m_context->colorModel().color(colour, 0)
                                            : m_context->colorModel().color(ColorModel::defaultButtonColorIndex(state));
     const QPoint probe(button.pixelRect().center().x(), button.pixelRect().top() + 2);
-    QVERIFY(RenderRecords::near(paint(button).pixelColor(probe), background, 2));
+    const QImage painted = paint(button);
+    QVERIFY(RenderRecords::near(painted.pixelColor(probe), background, 2));
+    const QColor caption = m_context->colorModel().color(ColorModel::defaultButtonTextColorIndex(state), -1);
+    QCOMPARE(button.textColor(), caption);
+    // The caption's darkest strokes are painted in it.
+    const QRect text = button.captionRect();
+    bool inked = false;
+    for (int x = text.left(); x <= text.right() && !inked; ++x)
+        for (int y = text.top(); y <= text.bottom() && !inked; ++y)
+            inked = RenderRecords::near(painted.pixelColor(x, y), caption, 24);
+    QVERIFY2(inked, qPrintable(caption.name()));
     const double ratio = ReadableColor::contrast(button.textColor(), background);
     QVERIFY2(ratio >= least, qPrintable(QStringLiteral("%1 on %2: %3:1")
                                             .arg(button.textColor().name(), background.name())

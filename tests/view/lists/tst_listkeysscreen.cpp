@@ -98,6 +98,12 @@ void TstListKeysScreen::rowKeysLeaveTheMarkedRowAsItIs()
     QTest::qWait(100);
     const QImage clicked = rowPicture(1);
     const QImage below = rowPicture(2);
+    // The current row is framed in its text colour, which stands out from the marked row.
+    const QColor frame = clicked.pixelColor(1, clicked.height() / 2);
+    const QColor markedText = login.context()->colorModel().color(-98);
+    QVERIFY2(qAbs(frame.red() - markedText.red()) + qAbs(frame.green() - markedText.green())
+                     + qAbs(frame.blue() - markedText.blue()) <= 24,
+             qPrintable(frame.name() + QStringLiteral(" for ") + markedText.name()));
     QSignalSpy sent(list, &TableView::sendEvent);
     QVERIFY(keyboard.tap("Down"));
     QVERIFY(keyboard.tap("Down"));

@@ -745,9 +745,9 @@ void TstTableView::titlesAndRowsStandOutFromTheirBackgrounds_data()
     QTest::newRow("current search match, server's design") << QStringLiteral("current match") << -54 << -53 << true;
 }
 
-// Titles and cell texts are readable in the built-in design: at least 4.5:1 against what they
-// are painted on, the design's own colour kept where it reaches that. A server's design is drawn
-// as it was sent, however little its pair differs.
+// Titles and cells are painted in the design's own colours, and in the built-in design those
+// read: at least 4.5:1. A server's design is drawn as it was sent, however little its pair
+// differs.
 void TstTableView::titlesAndRowsStandOutFromTheirBackgrounds()
 {
     QFETCH(QString, part);
@@ -814,17 +814,12 @@ void TstTableView::titlesAndRowsStandOutFromTheirBackgrounds()
     }
     ColorModel &design = context->colorModel();
     QCOMPARE(fill, design.color(designFill));
-    if (serverDesign) {
-        QCOMPARE(text, design.color(designText));
+    QCOMPARE(text, design.color(designText));
+    if (serverDesign)
         return;
-    }
     const double ratio = ReadableColor::contrast(text, fill);
     QVERIFY2(ratio >= ReadableColor::TextContrast,
              qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), fill.name()).arg(ratio)));
-    if (ReadableColor::contrast(design.color(designText), fill) >= ReadableColor::TextContrast)
-        QCOMPARE(text, design.color(designText));
-    qInfo("%s: design text %s on %s %.2f:1, painted %s %.2f:1", qPrintable(part), qPrintable(design.color(designText).name()),
-          qPrintable(fill.name()), ReadableColor::contrast(design.color(designText), fill), qPrintable(text.name()), ratio);
 }
 
 // Display mode 1 or the window part's dialog bit makes the list a dialog's content, from the

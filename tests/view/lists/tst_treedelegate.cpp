@@ -8,7 +8,6 @@
 #include "model/zwfontmetrics.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
-#include "utilitys/readablecolor.h"
 #include "view/lists/customtreeitemdelegate.h"
 
 #include <QImage>
@@ -79,8 +78,8 @@ private slots:
     void init();
     void cleanup();
     void hoverChangesNothingAndFocusIsFramed();
-    void currentRowFrameStandsOut_data();
-    void currentRowFrameStandsOut();
+    void currentRowFramedInTheFocusColour_data();
+    void currentRowFramedInTheFocusColour();
     void cellFrameAroundTreeItems();
     void markedRowsTakeTheMarkedTextColour();
     void largeIconsAreCentred();
@@ -114,14 +113,15 @@ void TstTreeDelegate::hoverChangesNothingAndFocusIsFramed()
     const QStyle::State plain = QStyle::State_Enabled | QStyle::State_Active;
     QCOMPARE(paintCell(delegate, index, plain | QStyle::State_MouseOver), paintCell(delegate, index, plain));
     const QImage focused = paintCell(delegate, index, plain | QStyle::State_HasFocus);
-    const QColor focus = ReadableColor::on(delegate.focusColor(), Qt::white);
+    const QColor focus = m_fixture->context()->colorModel().color(-121);
+    QCOMPARE(delegate.focusColor(), focus);
     QCOMPARE(focused.pixel(0, 0), focus.rgb());
     QCOMPARE(focused.pixel(CellWidth - 1, CellHeight - 1), focus.rgb());
     QCOMPARE(focused.pixel(CellWidth / 2, 0), focus.rgb());
     QVERIFY(focused.pixel(CellWidth / 2, CellHeight / 2) != focus.rgb() || focus == Qt::white);
 }
 
-void TstTreeDelegate::currentRowFrameStandsOut_data()
+void TstTreeDelegate::currentRowFramedInTheFocusColour_data()
 {
     QTest::addColumn<bool>("marked");
     QTest::addColumn<QColor>("own");
@@ -131,9 +131,8 @@ void TstTreeDelegate::currentRowFrameStandsOut_data()
     QTest::newRow("own dark blue") << false << QColor(0x10, 0x20, 0x60);
 }
 
-// The frame of the current row stands out 3:1 from the row it surrounds, whatever the row's
-// colour: the design's focus colour where it does, else that colour moved towards black or white.
-void TstTreeDelegate::currentRowFrameStandsOut()
+// The frame of the current row is the design's focus colour, whatever the row's colour.
+void TstTreeDelegate::currentRowFramedInTheFocusColour()
 {
     QFETCH(bool, marked);
     QFETCH(QColor, own);
@@ -149,16 +148,8 @@ void TstTreeDelegate::currentRowFrameStandsOut()
     if (marked)
         state |= QStyle::State_Selected;
     const QImage focused = paintCell(delegate, index, state);
-    // The row's own colour where no text is, away from the frame.
-    const QColor row = focused.pixelColor(CellWidth - 4, CellHeight / 2);
-    for (const QPoint &edge : {QPoint(0, 0), QPoint(CellWidth / 2, 0), QPoint(CellWidth - 1, CellHeight - 1)}) {
-        const QColor frame = focused.pixelColor(edge);
-        const double ratio = ReadableColor::contrast(frame, row);
-        QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("frame %1 on the row's %2: %3:1")
-                                              .arg(frame.name(), row.name()).arg(ratio, 0, 'f', 2)));
-    }
-    if (ReadableColor::contrast(delegate.focusColor(), row) >= ReadableColor::TextContrast)
-        QCOMPARE(focused.pixel(0, 0), delegate.focusColor().rgb());
+    for (const QPoint &edge : {QPoint(0, 0), QPoint(CellWidth / 2, 0), QPoint(CellWidth - 1, CellHeight - 1)})
+        QCOMPARE(focused.pixel(edge), delegate.focusColor().rgb());
 }
 
 void TstTreeDelegate::cellFrameAroundTreeItems()

@@ -194,7 +194,9 @@ struct Rgb
 };
 
 // Colour record s/3 "lightblue": light blue backgrounds, dark blue text, mid blue frames.
-// Entry n is colour number n, also named -(n+1).
+// Entry n is colour number n, also named -(n+1). The colours are painted as they stand, so every
+// text colour stands out from each background it is painted on, 4.5:1 (a disabled one 3:1):
+// the editors' token colours from the editor's, the current line's and the marks' backgrounds.
 const Rgb LightBlue[127] = {
     {0.655f, 0.878f, 0.973f}, //   0 windows, main window: background
     {0.302f, 0.565f, 0.706f}, //   1 windows: first frame colour
@@ -224,9 +226,9 @@ const Rgb LightBlue[127] = {
     {0.847f, 0.882f, 0.898f}, //  25 menu items: disabled background
     {0.541f, 0.776f, 0.910f}, //  26 menu items: selected background
     {0.612f, 0.827f, 0.941f}, //  27
-    {0.792f, 0.918f, 0.976f}, //  28
-    {0.459f, 0.682f, 0.812f}, //  29
-    {0.259f, 0.467f, 0.588f}, //  30
+    {0.022f, 0.202f, 0.278f}, //  28 menu items: text
+    {0.400f, 0.460f, 0.490f}, //  29 menu items: disabled text
+    {0.000f, 0.133f, 0.212f}, //  30 menu items: selected text
     {0.302f, 0.565f, 0.706f}, //  31 toolbar panel: first frame colour
     {0.165f, 0.365f, 0.478f}, //  32 toolbar panel: second frame colour
     {0.165f, 0.365f, 0.478f}, //  33 main window: second frame colour
@@ -247,13 +249,13 @@ const Rgb LightBlue[127] = {
     {0.302f, 0.565f, 0.706f}, //  48 kind 13: first frame colour
     {0.000f, 0.133f, 0.212f}, //  49 kind 10: text
     {0.804f, 0.902f, 0.957f}, //  50
-    {0.298f, 0.502f, 0.600f}, //  51
+    {0.100f, 0.290f, 0.380f}, //  51 dialog header: text
     {0.627f, 0.945f, 0.796f}, //  52 input field with the focus: background; selected text
     {0.102f, 0.325f, 0.537f}, //  53 input field with the focus: text; selection: background
     {0.980f, 0.992f, 1.000f}, //  54 input fields: background
     {0.404f, 0.620f, 0.741f}, //  55 input fields: first frame colour
     {0.259f, 0.467f, 0.588f}, //  56 input fields: second frame colour
-    {0.937f, 0.969f, 0.988f}, //  57
+    {0.700f, 0.000f, 0.000f}, //  57 errors in the text
     {0.867f, 0.910f, 0.929f}, //  58 input fields: read-only and disabled background
     {0.000f, 0.118f, 0.180f}, //  59 input fields: text
     {0.820f, 0.863f, 0.882f}, //  60 buttons, state 3 (disabled): background
@@ -266,7 +268,7 @@ const Rgb LightBlue[127] = {
     {0.165f, 0.365f, 0.478f}, //  67 buttons: second frame colour
     {0.102f, 0.290f, 0.380f}, //  68 symbols: fill
     {0.043f, 0.227f, 0.310f}, //  69 symbols: outline
-    {0.478f, 0.561f, 0.600f}, //  70 buttons, state 3: text
+    {0.380f, 0.450f, 0.490f}, //  70 buttons, state 3: text
     {0.000f, 0.102f, 0.161f}, //  71 buttons, state 2: text
     {1.000f, 0.988f, 0.855f}, //  72 tool tips: background
     {0.388f, 0.545f, 0.627f}, //  73
@@ -282,20 +284,20 @@ const Rgb LightBlue[127] = {
     {0.698f, 0.882f, 0.969f}, //  83 palette buttons: background
     {0.902f, 0.965f, 0.996f}, //  84 sort column, current tab: background
     {0.022f, 0.202f, 0.278f}, //  85 palette buttons: text
-    {0.957f, 0.984f, 1.000f}, //  86 list rows: background
+    {0.000f, 0.086f, 0.188f}, //  86 sort column: title
     {0.000f, 0.118f, 0.180f}, //  87 sort column: text
     {0.302f, 0.565f, 0.706f}, //  88 kind 3: first frame colour
     {0.165f, 0.365f, 0.478f}, //  89 kind 3: second frame colour
     {0.529f, 0.706f, 0.804f}, //  90 grid and branch lines
     {0.824f, 0.937f, 0.988f}, //  91 tab under the mouse: body
-    {0.243f, 0.380f, 0.451f}, //  92 kind 3: text; inactive text
+    {0.100f, 0.180f, 0.240f}, //  92 kind 3: text; inactive text
     {0.000f, 0.118f, 0.180f}, //  93 list cells: text
     {0.022f, 0.202f, 0.278f}, //  94 lists: text
     {0.867f, 0.949f, 0.988f}, //  95 kind 3: variant background
     {0.043f, 0.227f, 0.310f}, //  96 layout text
     {0.000f, 0.086f, 0.188f}, //  97 highlighted text, marked rows
     {0.204f, 0.365f, 0.447f}, //  98
-    {0.859f, 0.929f, 0.965f}, //  99
+    {0.350f, 0.220f, 0.000f}, //  99 warning messages: text
     {0.780f, 0.878f, 0.929f}, // 100
     {0.871f, 0.941f, 0.976f}, // 101 kind 4: background
     {0.302f, 0.565f, 0.706f}, // 102 kind 4: first frame colour
@@ -306,19 +308,19 @@ const Rgb LightBlue[127] = {
     {0.102f, 0.290f, 0.380f}, // 107 captions
     {0.545f, 0.749f, 0.867f}, // 108 splitters
     {0.749f, 0.773f, 0.784f}, // 109 blocked splitters
-    {0.365f, 0.478f, 0.537f}, // 110 descriptions
-    {0.600f, 0.820f, 0.933f}, // 111
-    {0.722f, 0.878f, 0.953f}, // 112
-    {0.843f, 0.933f, 0.976f}, // 113
-    {0.141f, 0.420f, 0.569f}, // 114
-    {0.090f, 0.325f, 0.455f}, // 115
-    {0.933f, 0.973f, 0.992f}, // 116
-    {0.600f, 0.800f, 1.000f}, // 117 marks of the second kind
-    {0.118f, 0.310f, 0.420f}, // 118
+    {0.220f, 0.380f, 0.220f}, // 110 comments; descriptions
+    {0.350f, 0.300f, 0.000f}, // 111 documentation comments
+    {0.600f, 0.100f, 0.000f}, // 112 literals
+    {0.000f, 0.350f, 0.400f}, // 113 local names
+    {0.000f, 0.380f, 0.180f}, // 114 type definitions
+    {0.000f, 0.200f, 0.550f}, // 115 keywords
+    {0.450f, 0.000f, 0.450f}, // 116 operators
+    {0.550f, 0.250f, 0.000f}, // 117 TODO tags; marks of the second kind
+    {0.860f, 0.820f, 0.980f}, // 118 partner brackets: background
     {0.855f, 0.945f, 0.988f}, // 119 kind 7: variant background
     {0.961f, 0.961f, 0.816f}, // 120 focus frames
     {0.392f, 0.663f, 0.812f}, // 121
-    {0.251f, 0.537f, 0.710f}, // 122
+    {0.300f, 0.150f, 0.550f}, // 122 structures
     {0.718f, 0.882f, 0.957f}, // 123 inactive windows: background
     {0.945f, 0.976f, 0.996f}, // 124
     {0.502f, 0.502f, 0.502f}, // 125

@@ -520,12 +520,6 @@ void SettingsDialog::applyPalettes()
     m_context->getColorModel().setPalette(5, palette);
     for (QWidget *widget : {static_cast<QWidget *>(m_broadcastPort), static_cast<QWidget *>(m_defaultTimeout)})
         widget->setPalette(palette);
-    // Every other profile lies on the base darkened by half: the texts must stand out from that
-    // too (the inactive text of the design did not, 2.8:1).
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, QPalette::Text,
-                         m_context->getColorModel().readableOn(palette.color(group, QPalette::Text),
-                                                               palette.color(group, QPalette::AlternateBase)));
     m_profileList->setPalette(palette);
 }
 

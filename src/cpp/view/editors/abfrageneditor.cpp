@@ -28,7 +28,6 @@
 #include "service/velteditor/sourcesymboltable.h"
 #include "utilitys/user.h"
 #include "utilitys/krsglobals.h"
-#include "utilitys/readablecolor.h"
 #include "view/editors/autovervollstaendigungview.h"
 #include "view/editors/linenumberarea.h"
 #include "view/editors/textdocument.h"
@@ -607,11 +606,6 @@ void AbfragenEditor::resizeEvent(QResizeEvent *event)
     }
 }
 
-QColor AbfragenEditor::readableOn(const QColor &text, const QColor &background) const
-{
-    return context() ? context()->colorModel().readableOn(text, background) : ReadableColor::on(text, background);
-}
-
 void AbfragenEditor::applyDesign()
 {
     TextEditor::applyDesign();
@@ -622,18 +616,12 @@ void AbfragenEditor::applyDesign()
     m_errorColor = colour(-77);
     m_warningColor = colour(-81);
     m_braceMatchColor = colour(-119);
-    m_errorTextColor = colour(-94);
-    m_warningTextColor = colour(-100);
-    m_messageList->setErrorColors(colour(-77), m_errorTextColor);
-    m_messageList->setWarningColors(colour(-81), m_warningTextColor);
+    m_messageList->setErrorColors(colour(-77), colour(-94));
+    m_messageList->setWarningColors(colour(-81), colour(-100));
     drawFoldImages();
     m_highlighter->updateFormats();
     m_highlighter->setPlainTextColor(palette().color(QPalette::Text));
-    // The popup's chosen row is painted in the selection's colours: kept readable.
-    QPalette popup = palette();
-    popup.setColor(QPalette::HighlightedText,
-                   readableOn(popup.color(QPalette::HighlightedText), popup.color(QPalette::Highlight)));
-    m_completionView->setPalette(popup);
+    m_completionView->setPalette(palette());
     m_completionView->itemDelegateOfRows()->applyColors();
     emitHighlight();
 }
@@ -963,7 +951,6 @@ bool AbfragenEditor::highlightPartnerBraces(int line, int column, const QString 
     far.cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
     for (QTextEdit::ExtraSelection *selection : {&near, &far}) {
         selection->format.setBackground(QBrush(m_braceMatchColor, Qt::SolidPattern));
-        selection->format.setForeground(readableOn(palette().text().color(), m_braceMatchColor));
         selection->format.setProperty(QTextFormat::FullWidthSelection, false);
     }
     selections << near << far;
@@ -1609,10 +1596,6 @@ void AbfragenEditor::markLine(QTextCursor &cursor, int lines, const QColor &colo
     // Up to the next line's start: a range that takes the line break is drawn full width.
     if (!selection.cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor))
         selection.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    // The token colours are chosen for the editor's background and fade on a mark's: the
-    // line's text takes the message list's text colour of that mark, kept readable on it.
-    const QColor text = colour == m_warningColor ? m_warningTextColor : m_errorTextColor;
-    selection.format.setForeground(readableOn(text.isValid() ? text : palette().text().color(), colour));
     m_markSelections.insert(cursor.blockNumber(), selection);
     addExtraSelection(selection);
 }

@@ -225,8 +225,6 @@ private:
     void followLineChanges(int position, int removed, int added);
     void emitHighlight();
     void drawFoldImages();
-    /// Text colour on a background as the design's colour model has it drawn.
-    QColor readableOn(const QColor &text, const QColor &background) const;
     void watchTemplateFile(ZWQobject *package);
     void sendLineList(int listKind, const QList<int> &lines);
     void updateHeaderFor(bool realSave);
@@ -257,8 +255,6 @@ private:
     std::unique_ptr<QIcon> m_warningIcon;
     QColor m_errorColor;
     QColor m_warningColor;
-    QColor m_errorTextColor;
-    QColor m_warningTextColor;
     QColor m_braceMatchColor;
     QImage m_foldImage180;
     QImage m_foldImage90;

@@ -1,7 +1,6 @@
 #include "view/editors/highlighter.h"
 
 #include "service/globalcontext.h"
-#include "utilitys/readablecolor.h"
 #include "view/editors/textdocument.h"
 
 #include <QTextBlock>
@@ -45,17 +44,14 @@ void Highlighter::updateFormats()
         return;
     for (const HighlighterKindColour &entry : HighlighterKindColours) {
         QTextCharFormat format;
-        format.setForeground(QBrush(readableDesignColour(entry.colour), Qt::SolidPattern));
+        format.setForeground(QBrush(designColour(entry.colour), Qt::SolidPattern));
         m_formats.insert(entry.kind, format);
     }
 }
 
-QColor Highlighter::readableDesignColour(int index, double minimum) const
+QColor Highlighter::designColour(int index) const
 {
-    if (m_context == nullptr)
-        return ReadableColor::on(QColor(Qt::black), QColor(Qt::white), minimum);
-    ColorModel &colours = m_context->colorModel();
-    return colours.readableOn(colours.color(index, -1), colours.color(-55, -1), minimum);
+    return m_context != nullptr ? m_context->colorModel().color(index, -1) : QColor(Qt::black);
 }
 
 QString Highlighter::documentText() const

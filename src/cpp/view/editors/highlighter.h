@@ -1,6 +1,5 @@
 #pragma once
 
-#include "utilitys/readablecolor.h"
 
 #include <QColor>
 #include <QList>
@@ -65,10 +64,8 @@ public slots:
     void highlight(int first, int count);
 
 protected:
-    // A design colour for text, darkened or lightened until it reads on the editor's background:
-    // a design's pale tints made tokens, strings and operators all but vanish.
-    // The design colour, moved until it stands out from the editor's background by minimum.
-    QColor readableDesignColour(int index, double minimum = ReadableColor::TextContrast) const;
+    // A design colour of the global table (no application); black without a context.
+    QColor designColour(int index) const;
     virtual void scanLine();
     /// Appends a range with the format of kind.
     void addRange(int start, int length, int kind);

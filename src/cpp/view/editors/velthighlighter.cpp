@@ -60,28 +60,28 @@ void VeltHighlighter::updateFormats()
 {
     forgetColouredLines();
     m_formats.clear();
-    m_formats.insert(Keyword, foregroundFormat(readableDesignColour(-116)));
-    m_formats.insert(Literal, foregroundFormat(readableDesignColour(-113)));
-    m_formats.insert(Comment, foregroundFormat(readableDesignColour(-111)));
-    m_formats.insert(LocalName, foregroundFormat(readableDesignColour(-114)));
-    m_formats.insert(Identifier, foregroundFormat(readableDesignColour(-60)));
-    m_formats.insert(Operator, foregroundFormat(readableDesignColour(-117)));
-    m_formats.insert(10, foregroundFormat(readableDesignColour(-115)));
-    m_formats.insert(11, foregroundFormat(readableDesignColour(-123)));
-    m_formats.insert(TypeDefinition, foregroundFormat(readableDesignColour(-115)));
-    m_formats.insert(DocComment, foregroundFormat(readableDesignColour(-112)));
-    QTextCharFormat error = foregroundFormat(readableDesignColour(-58));
+    m_formats.insert(Keyword, foregroundFormat(designColour(-116)));
+    m_formats.insert(Literal, foregroundFormat(designColour(-113)));
+    m_formats.insert(Comment, foregroundFormat(designColour(-111)));
+    m_formats.insert(LocalName, foregroundFormat(designColour(-114)));
+    m_formats.insert(Identifier, foregroundFormat(designColour(-60)));
+    m_formats.insert(Operator, foregroundFormat(designColour(-117)));
+    m_formats.insert(10, foregroundFormat(designColour(-115)));
+    m_formats.insert(11, foregroundFormat(designColour(-123)));
+    m_formats.insert(TypeDefinition, foregroundFormat(designColour(-115)));
+    m_formats.insert(DocComment, foregroundFormat(designColour(-112)));
+    QTextCharFormat error = foregroundFormat(designColour(-58));
     error.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     // The toolkit's wave is a hair line blended into the page, half of its dots barely visible:
     // the editor draws the wave itself, dot for dot in the error colour, over a wave left clear.
-    m_errorWaveColor = readableDesignColour(-58, UnderlineColourContrast);
+    m_errorWaveColor = designColour(-58);
     error.setUnderlineColor(Qt::transparent);
     m_formats.insert(ErrorMark, error);
-    QTextCharFormat todo = foregroundFormat(readableDesignColour(-118));
+    QTextCharFormat todo = foregroundFormat(designColour(-118));
     todo.setFontWeight(QFont::Bold);
     todo.setUnderlineStyle(QTextCharFormat::NoUnderline);
     m_formats.insert(TodoTag, todo);
-    m_formats.insert(Structure, foregroundFormat(readableDesignColour(-123)));
+    m_formats.insert(Structure, foregroundFormat(designColour(-123)));
 }
 
 void VeltHighlighter::setPlainTextColor(const QColor &colour)

@@ -50,9 +50,6 @@ public:
         TodoTag = 23,
         Structure = 24
     };
-    /// The contrast of the error wave to the background at every one of its dots (3:1, with room
-    /// for the rounding to whole colour values).
-    static constexpr double UnderlineColourContrast = 3.2;
     /// A range of lines, the first included and the end excluded (counted from 1).
     using LineRange = QPair<int, int>;
 
@@ -68,7 +65,7 @@ public:
     /// merged in their order: drawn as the ranges given, and split by the toolkit in a time that
     /// grows with their number alone.
     static QVector<QTextLayout::FormatRange> inPlaceOrder(const QVector<QTextLayout::FormatRange> &ranges);
-    /// The colour the editor draws the error wave in: the error colour, readable on the page.
+    /// The colour the editor draws the error wave in: the error colour.
     QColor errorWaveColor() const { return m_errorWaveColor; }
 
     /// A compiler or parser error, filed under its last line (counted from 1).

@@ -1452,9 +1452,7 @@ void GFeld::applyPalette()
         return;
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Highlight, selectionBackground());
-    palette.setColor(QPalette::HighlightedText,
-                     context() ? context()->colorModel().readableOn(selectionTextColor(), selectionBackground())
-                               : selectionTextColor());
+    palette.setColor(QPalette::HighlightedText, selectionTextColor());
     palette.setColor(QPalette::Base, m_baseColor);
     palette.setColor(QPalette::Text, m_textColor);
     palette.setColor(QPalette::WindowText, m_textColor);
@@ -1498,10 +1496,6 @@ void GFeld::updateColors()
         m_baseColor = m_colorGroup->color;
         m_textColor = m_colorGroup->textColor();
     }
-    // A design may pair a text colour with a background it hardly stands out from (the focused
-    // field's pair did): what is typed stays readable.
-    if (own || !grouped)
-        m_textColor = colors.readableOn(m_textColor, m_baseColor);
     m_captionColor = colors.color(-60, appId());
     m_infoTextColor = colors.color(-60, appId());
     m_errorTextColor = colors.color(-105, appId());

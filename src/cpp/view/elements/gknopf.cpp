@@ -7,7 +7,6 @@
 #include "records/recordcolour.h"
 #include "records/shaperecords.h"
 #include "service/globalcontext.h"
-#include "utilitys/readablecolor.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -26,10 +25,6 @@ constexpr int DesignCornerFactor = 136;
 constexpr int DesignFrameWidth = 152;
 constexpr int DesignIconSize = 160;
 
-// The focus frame fades from its outer edge inwards: its colour stands out as text would, so
-// that its outermost pixels still stand out 3:1, the usual least for a control's outline.
-constexpr double FocusFrameContrast = 4.5;
-
 constexpr int SymbolOutlineColor = -69;
 constexpr int SymbolFillColor = -70;
 constexpr int ButtonKind = 8;
@@ -37,7 +32,6 @@ constexpr quint8 FocusableSourceType = 3;
 constexpr int PlaceholderSymbol = 9;
 // A caption font larger than this many pixels is a broken record, not a wish.
 constexpr int MaxCaptionPixels = 2000;
-constexpr double DisabledCaptionContrast = 3.0;
 
 using RecordColour::setRgb;
 
@@ -195,11 +189,6 @@ void GKnopf::applyStateStyle()
     else
         setButtonDesignColor(g, m_pattern, PatternRecord::Color, ColorModel::defaultButtonColorIndex(s), -1);
     m_textColor = g->colorModel().color(ColorModel::defaultButtonTextColorIndex(s), -1);
-    // A state colour of the server's own may be as dark as the built-in design's caption: the
-    // caption stays readable on it (a disabled one a little less so, as the design greys it).
-    if (!m_flat)
-        m_textColor = g->colorModel().readableOn(m_textColor, RecordColour::rgbAt(m_pattern, PatternRecord::Color),
-                                                 s == Disabled ? DisabledCaptionContrast : ReadableColor::TextContrast);
     g->colorModel().setFrameColors(ButtonKind, m_frame);
 }
 
@@ -595,11 +584,7 @@ void GKnopf::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, q
         renderer->drawMuster(m_pattern, painter);
     if (hasElementFocus() && context()) {
         m_frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
-        // A design's focus colour as light as the button's own would hide which button has it.
-        ColorModel &colours = context()->colorModel();
-        const QColor focus = colours.readableOn(colours.color(FrameRecord::FocusColor, -1),
-                                                RecordColour::rgbAt(m_pattern, PatternRecord::Color),
-                                                FocusFrameContrast);
+        const QColor focus = context()->colorModel().color(FrameRecord::FocusColor, -1);
         RecordColour::setRgb(m_frame, FrameRecord::Color1, focus);
         RecordColour::setRgb(m_frame, FrameRecord::Color2, focus);
     }

@@ -59,9 +59,6 @@ CustomItemDelegate::CellColours CustomItemDelegate::cellColours(const QModelInde
     colours.text = current ? designColor(-53) : textColour == 0 ? designColor(marked ? -98 : -95) : rowColor(textColour);
     if (!colours.text.isValid())
         colours.text = palette.color(QPalette::Text);
-    // The built-in design's current search hit had pale green text on a mid blue (1.7:1); a row
-    // colour of the server's can meet the built-in fill just as badly.
-    colours.text = readableOn(colours.text, colours.fill);
     return colours;
 }
 
@@ -154,8 +151,9 @@ void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     // out however narrow the current cell is.
     const auto *view = qobject_cast<const QAbstractItemView *>(opt.widget);
     if (view && view->hasFocus() && view->currentIndex().row() == index.row()) {
-        // The design's focus colour is made for the tree's blue; on a pale cell it would vanish.
-        QPen pen(readableOn(m_focusColor.isValid() ? m_focusColor : opt.palette.color(QPalette::Highlight), fill));
+        // In the cell's text colour, which the design makes stand out from the cell: the pale
+        // focus colour of the tree would vanish on a pale cell.
+        QPen pen(colours.text);
         pen.setWidth(2);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);

@@ -78,15 +78,8 @@ void CustomTreeItemDelegate::paintTreeItem(QPainter *painter, const QStyleOption
     if (copy.state & QStyle::State_HasFocus) {
         copy.state &= ~QStyle::State_HasFocus;
         QStyledItemDelegate::paint(painter, copy, index);
-        // The design's focus colour may be as pale as the row: the current row is then not found.
-        const QVariant own = index.data(Qt::BackgroundRole);
-        const QColor fill = own.canConvert<QBrush>() && own.value<QBrush>().style() != Qt::NoBrush
-                                ? own.value<QBrush>().color()
-                                : option.palette.color((option.state & QStyle::State_Selected) ? QPalette::Highlight
-                                                                                                : QPalette::Base);
         painter->save();
-        painter->setPen(
-            readableOn(m_focusColor.isValid() ? m_focusColor : option.palette.color(QPalette::Highlight), fill));
+        painter->setPen(m_focusColor.isValid() ? m_focusColor : option.palette.color(QPalette::Highlight));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
         painter->restore();

@@ -4,7 +4,6 @@
 #include "model/buttonmodel.h"
 #include "model/colormodel.h"
 #include "service/globalcontext.h"
-#include "utilitys/readablecolor.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -24,11 +23,6 @@ QColor ItemDelegateBase::designColor(int number) const
 QColor ItemDelegateBase::rowColor(int number) const
 {
     return m_context ? m_context->colorModel().color(number, m_appId) : QColor();
-}
-
-QColor ItemDelegateBase::readableOn(const QColor &text, const QColor &fill) const
-{
-    return m_context ? m_context->colorModel().readableOn(text, fill) : ReadableColor::on(text, fill);
 }
 
 void ItemDelegateBase::applyColors()

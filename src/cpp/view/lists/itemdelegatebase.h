@@ -42,8 +42,6 @@ public:
 protected:
     QColor designColor(int number) const;
     QColor rowColor(int number) const;
-    /// Text or focus colour on a fill as the design's colour model has it drawn.
-    QColor readableOn(const QColor &text, const QColor &fill) const;
     /// Under an icon with the icon frame on: the design's button background and frame.
     void paintIconFrame(QPainter *painter, const QRect &icon) const;
     /// The text as it fits width: whole when its measured width fits, else elided.

@@ -9,7 +9,6 @@
 #include "utilitys/krsglobals.h"
 #include "utilitys/memorypages.h"
 #include "utilitys/parallelranges.h"
-#include "utilitys/readablecolor.h"
 #include "view/lists/listfields.h"
 #include "view/lists/listrow.h"
 #include "view/lists/zwqbcflistfktitem.h"
@@ -536,18 +535,7 @@ QVariant ZWQTableModel::headerData(int section, Qt::Orientation orientation, int
         const int colour = (m_list->value<quint8>(LF::ColumnFlags + section) & LF::HighlightedTitle) ? -88
                            : sortColumn                                                   ? -87
                                                                                            : -86;
-        // The built-in design's sort column title was white on a pale blue (1.4:1); darkened
-        // just enough it turned grey and the sorted title looked disabled. A title colour that
-        // does not read on its background gives way to the plain title colour.
-        ColorModel &colours = m_context->colorModel();
-        const QColor background = colours.color(sortColumn ? -83 : -84);
-        const QColor designed = colours.color(colour);
-        if (!colours.isBuiltIn())
-            return QBrush(designed);
-        const QColor readable = ReadableColor::contrast(designed, background) >= ReadableColor::TextContrast
-                                    ? designed
-                                    : colours.color(-86);
-        return QBrush(colours.readableOn(readable, background));
+        return QBrush(m_context->colorModel().color(colour));
     }
     case Qt::SizeHintRole:
         return QSize(section < m_headerWidths.size() ? m_headerWidths.at(section) : 1, m_headerHeight);
