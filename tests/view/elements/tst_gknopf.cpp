@@ -103,10 +103,10 @@ private slots:
     void imageAndCaptionLayouts_data();
     void imageAndCaptionLayouts();
     void statesPaintTheirColours();
-    void disabledPictureIsGreyed_data();
+    void disabledPictureAsItIs_data();
     void captionInTheStatesTextColour_data();
     void captionInTheStatesTextColour();
-    void disabledPictureIsGreyed();
+    void disabledPictureAsItIs();
     void invisibleButtonPaintsNothing();
     void menuMarkerSitsBottomRight();
     void placeholderStaysInItsButton_data();
@@ -454,16 +454,16 @@ void TstGKnopf::statesPaintTheirColours()
     QCOMPARE(designed.textColor(), m_context->colorModel().color(-72, -1));
 }
 
-void TstGKnopf::disabledPictureIsGreyed_data()
+void TstGKnopf::disabledPictureAsItIs_data()
 {
     QTest::addColumn<bool>("ownDisabledIcon");
     QTest::newRow("one picture for every state") << false;
     QTest::newRow("a picture of its own for the disabled state") << true;
 }
 
-// A disabled button's picture looks disabled like its caption: grey and faint, not in its full
-// colours. A picture the server named for the disabled state is shown as it is.
-void TstGKnopf::disabledPictureIsGreyed()
+// A disabled button draws its picture scaled into the image room as it stands, in its full
+// colours: the disabled state has colours of its own, and the server may name a picture for it.
+void TstGKnopf::disabledPictureAsItIs()
 {
     QFETCH(bool, ownDisabledIcon);
     ButtonFields fields;
@@ -479,13 +479,13 @@ void TstGKnopf::disabledPictureIsGreyed()
     const QColor enabled = paint(button).pixelColor(blue);
     QVERIFY(RenderRecords::near(enabled, QColor(30, 60, 200), 8));
     button.setDisabled(true);
-    const QColor disabled = paint(button).pixelColor(blue);
-    if (ownDisabledIcon) {
-        QVERIFY(RenderRecords::near(disabled, QColor(30, 60, 200), 8));
-    } else {
-        QVERIFY2(disabled.saturation() < 40 && disabled.lightness() > enabled.lightness() + 40,
-                 qPrintable(disabled.name()));
-    }
+    const QImage disabled = paint(button);
+    QVERIFY2(RenderRecords::near(disabled.pixelColor(blue), QColor(30, 60, 200), 8),
+             qPrintable(disabled.pixelColor(blue).name()));
+    QVERIFY(RenderRecords::near(disabled.pixelColor(button.imageRect().center()), QColor(250, 220, 20), 8));
+    // The disabled state's own colours stand around it.
+    const QPoint probe(button.pixelRect().center().x(), button.pixelRect().top() + 2);
+    QVERIFY(RenderRecords::near(disabled.pixelColor(probe), m_context->colorModel().color(-61), 2));
     button.setDisabled(false);
     QVERIFY(RenderRecords::near(paint(button).pixelColor(blue), QColor(30, 60, 200), 8));
 }

@@ -48,21 +48,6 @@ bool positive(double value)
     return value > 0.0 && std::isfinite(value);
 }
 
-// The picture of a disabled button: grey, lightened and half transparent, so that it reads as
-// out of use beside the grey caption instead of inviting a click.
-QImage greyedButtonPicture(const QImage &picture)
-{
-    QImage grey = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < grey.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(grey.scanLine(y));
-        for (int x = 0; x < grey.width(); ++x) {
-            const int light = (qGray(line[x]) + 255) / 2;
-            line[x] = qRgba(light, light, light, qAlpha(line[x]) / 2);
-        }
-    }
-    return grey;
-}
-
 } // namespace
 
 GKnopf::GKnopf(const char *command, GlobalContext *context, int appId)
@@ -593,7 +578,7 @@ void GKnopf::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, q
     bool imageDrawn = false;
     if ((m_displayFlags & (IconImage | SymbolImage)) && !m_image.isNull()) {
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter->drawImage(QRectF(m_imageRect), shownImage());
+        painter->drawImage(QRectF(m_imageRect), m_image);
         imageDrawn = true;
     }
     bool captionDrawn = false;
@@ -611,18 +596,6 @@ void GKnopf::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, q
                                context()->symbolImage(PlaceholderSymbol, 0.0f, m_imageRect.height()));
     }
     painter->restore();
-}
-
-QImage GKnopf::shownImage() const
-{
-    // A picture the server gave for the disabled state is shown as it is.
-    if (state() != Disabled || !iconName(Disabled).isEmpty())
-        return m_image;
-    if (m_greyedImageKey != m_image.cacheKey()) {
-        m_greyedImage = greyedButtonPicture(m_image);
-        m_greyedImageKey = m_image.cacheKey();
-    }
-    return m_greyedImage;
 }
 
 void GKnopf::applyPosition()

@@ -81,8 +81,6 @@ public:
     quint8 sourceType() const { return value<quint8>(SourceTypeByte); }
     // The picture shown as the button image; kept as a copy and marked as set by code.
     QImage image() const { return m_image; }
-    /// The picture as painted: greyed while the button is disabled.
-    QImage shownImage() const;
     void setImage(const QImage &image);
     QIcon imageIcon() const;
     // Whether the button shows the named icon (any icon when the name is empty).
@@ -186,8 +184,6 @@ private:
     bool m_hover = false;
     bool m_markerShown = false;
     QImage m_image;
-    mutable QImage m_greyedImage;
-    mutable qint64 m_greyedImageKey = 0;
     bool m_imageSetByCode = false;
     ZWQbcgsym m_symbol;
     QFont m_font;
