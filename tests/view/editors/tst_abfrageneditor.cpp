@@ -765,6 +765,18 @@ void TstAbfragenEditor::showingMovesToTheFirstMarkedLine()
     editor->showCompilerMessages(true);
     QCOMPARE(editor->textCursor().blockNumber(), 2);
     QCOMPARE(editor->markSelections().keys(), QList<int>({2, 6}));
+    // Each mark is the line's position without a range, with the error colour as its full-width
+    // background and nothing else: the line's token colours stay.
+    const QColor error = m_fixture->context()->colorModel().color(-77, -1);
+    for (int block : editor->markSelections().keys()) {
+        const QTextEdit::ExtraSelection mark = editor->markSelections().value(block);
+        QVERIFY(!mark.cursor.hasSelection());
+        QCOMPARE(mark.cursor.position(), editor->document()->findBlockByNumber(block).position());
+        QCOMPARE(mark.format.background().color(), error);
+        QCOMPARE(mark.format.background().style(), Qt::SolidPattern);
+        QVERIFY(mark.format.property(QTextFormat::FullWidthSelection).toBool());
+        QCOMPARE(mark.format.properties().size(), 2);
+    }
     QVERIFY(editor->pendingColours().isEmpty());
     QCOMPARE(notices.count(), 1);
 }

@@ -303,19 +303,26 @@ void TstScriptEditorErrorDemo::personMendsAnError()
     QTRY_COMPARE(table(ErrorMessages)->listModel()->rowCount(), 2);
     QTRY_VERIFY(m_editor->lineMarkMap().contains(9, AbfragenEditor::CompilerError));
     QTRY_VERIFY(m_editor->lineMarkMap().contains(18, AbfragenEditor::CompilerWarning));
-    // The marked lines' text stays readable on their mark colours.
+    // A marked line is a full-width selection at the line without a range, of the mark's
+    // background alone: the line keeps its token colours, and they read on the mark.
     for (int block : {8, 17}) {
         int readable = 0;
         for (const QTextEdit::ExtraSelection &selection : m_editor->extraSelections()) {
-            if (m_editor->document()->findBlock(selection.cursor.selectionStart()).blockNumber() != block
-                || !selection.cursor.hasSelection() || !selection.format.hasProperty(QTextFormat::FullWidthSelection))
+            if (m_editor->document()->findBlock(selection.cursor.position()).blockNumber() != block
+                || !selection.format.hasProperty(QTextFormat::FullWidthSelection)
+                || selection.format.background().color() == m_editor->palette().color(QPalette::Base))
                 continue;
-            QCOMPARE(selection.cursor.selectedText(),
-                     m_editor->document()->findBlockByNumber(block).text() + QChar(QChar::ParagraphSeparator));
-            const QColor text = selection.format.foreground().color();
+            QVERIFY(!selection.cursor.hasSelection());
+            QVERIFY(!selection.format.hasProperty(QTextFormat::ForegroundBrush));
             const QColor background = selection.format.background().color();
-            QVERIFY2(ReadableColor::contrast(text, background) >= ReadableColor::TextContrast,
-                     qPrintable(text.name() + QLatin1Char('/') + background.name()));
+            const QVector<QTextLayout::FormatRange> tokens =
+                m_editor->document()->findBlockByNumber(block).layout()->formats();
+            QVERIFY(!tokens.isEmpty());
+            for (const QTextLayout::FormatRange &token : tokens) {
+                const QColor text = token.format.foreground().color();
+                QVERIFY2(ReadableColor::contrast(text, background) >= ReadableColor::TextContrast,
+                         qPrintable(text.name() + QLatin1Char('/') + background.name()));
+            }
             ++readable;
         }
         QVERIFY2(readable >= 1, qPrintable(QString::number(block)));

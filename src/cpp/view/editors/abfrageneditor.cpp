@@ -1593,9 +1593,6 @@ void AbfragenEditor::markLine(QTextCursor &cursor, int lines, const QColor &colo
     selection.cursor.clearSelection();
     selection.format.setBackground(QBrush(colour, Qt::SolidPattern));
     selection.format.setProperty(QTextFormat::FullWidthSelection, true);
-    // Up to the next line's start: a range that takes the line break is drawn full width.
-    if (!selection.cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor))
-        selection.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     m_markSelections.insert(cursor.blockNumber(), selection);
     addExtraSelection(selection);
 }
