@@ -434,6 +434,7 @@ void TstNetworkAppTransfer::refusedSizeIsTold_data()
     QTest::newRow("more data than announced") << qint64(2 * Chunk + 10);
     QTest::newRow("last chunk before the announced size") << size + Chunk;
     QTest::newRow("a size below nothing") << qint64(-4096);
+    QTest::newRow("one byte below nothing") << qint64(-1);
 }
 
 // A pushed download whose data does not fit the size the server announced is refused: the person
@@ -464,6 +465,11 @@ void TstNetworkAppTransfer::refusedSizeIsTold()
     if (announced > 0) {
         QVERIFY(kept.size() <= announced);
         QCOMPARE(kept, data.left(kept.size()));
+    } else {
+        // A size below nothing is refused as the server announces it, before a part file is made.
+        QCOMPARE(kept, QByteArray("<missing>"));
+        QVERIFY2(issue.getText().contains(QString::number(announced) + QStringLiteral(" Bytes")),
+                 qPrintable(issue.getText()));
     }
     QCOMPARE(issue.getText().contains(local + QStringLiteral(".part")), !kept.isEmpty() && kept != "<missing>");
     QCOMPARE(rig.login.app->fileTransferWorker()->workingState(), DataTransferWorker::Idle);

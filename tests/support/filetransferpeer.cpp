@@ -163,7 +163,7 @@ QList<QByteArray> FileTransferPeer::answerRequest(const QByteArray &request)
         if (m_download->isOpen())
             m_download->seek(offset);
         m_downloadDone = false;
-        const qint64 total = m_config.announcedTotal != -1 ? m_config.announcedTotal : m_download->size();
+        const qint64 total = m_config.announcedTotal.value_or(m_download->size());
         return {answer(0, number, offset, total, 0, 0)};
     }
 

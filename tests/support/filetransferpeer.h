@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class FileTransferPeer
 {
@@ -32,8 +33,9 @@ public:
         bool readError = false;
         // Answers carry this transfer number instead of the request's; -1 off.
         qint32 answerNumber = -1;
-        // A download announces this total in its s/10 instead of the file's size; -1 off.
-        qint64 announcedTotal = -1;
+        // A download announces this total in its s/10 instead of the file's size (any value,
+        // -1 as well); unset off.
+        std::optional<qint64> announcedTotal;
         // The first this many requests are answered "the local file is current" (status 2),
         // whether or not the client has the file.
         int currentAnswers = 0;
