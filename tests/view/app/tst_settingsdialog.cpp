@@ -21,18 +21,21 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -109,6 +112,24 @@ void writeFile(const QString &path, const QByteArray &content = "data")
     file.write(content);
 }
 
+// The application's style with one spacing between the widgets of a layout, the form's vertical
+// one among them.
+class EvenSpacingStyle : public QProxyStyle
+{
+public:
+    EvenSpacingStyle(QStyle *base, int spacing) : QProxyStyle(base), m_spacing(spacing) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_LayoutHorizontalSpacing || metric == PM_LayoutVerticalSpacing)
+            return m_spacing;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    int m_spacing;
+};
+
 } // namespace
 
 class TstSettingsDialog : public QObject
@@ -127,6 +148,8 @@ private slots:
     void hostileCacheSettings_data();
     void hostileCacheSettings();
     void zeroScreenSizesRefused();
+    void screenFieldsStandTwiceTheFormsSpacingApart_data();
+    void screenFieldsStandTwiceTheFormsSpacingApart();
     void screenLabelsTakeTheFieldsColours();
     void profileListTextStandsOutOnEveryRow();
     void withoutProfilesPage();
@@ -622,6 +645,41 @@ void TstSettingsDialog::zeroScreenSizesRefused()
         const QString value = file.value(QLatin1String(key)).toString();
         QVERIFY2(!value.contains(QStringLiteral("inf")) && !value.contains(QStringLiteral("nan")), key);
     }
+}
+
+void TstSettingsDialog::screenFieldsStandTwiceTheFormsSpacingApart_data()
+{
+    QTest::addColumn<int>("formSpacing");
+    QTest::newRow("the form without one spacing: the style's own") << -1;
+    QTest::newRow("the form spaced 2 every way: 4") << 2;
+}
+
+// A screen's fields stand twice the system page's form spacing apart; a form whose rows and
+// columns are spaced differently reports none, and the fields keep the style's spacing.
+void TstSettingsDialog::screenFieldsStandTwiceTheFormsSpacingApart()
+{
+    QFETCH(int, formSpacing);
+    const QString styleName = QApplication::style()->objectName();
+    const auto restoreStyle = qScopeGuard([styleName] { QApplication::setStyle(styleName); });
+    if (formSpacing >= 0)
+        QApplication::setStyle(new EvenSpacingStyle(QStyleFactory::create(styleName), formSpacing));
+    ContextFixture fixture;
+    SettingsDialog dialog(fixture.settings(), fixture.context(), true);
+    QCOMPARE(dialog.findChild<QFormLayout *>(QStringLiteral("formLayout"))->spacing(), formSpacing);
+    dialog.showTab(SettingsDialog::ScreensTab);
+    dialog.show();
+    auto *systemWidth = dialog.findChild<QLineEdit *>(QStringLiteral("systemWidth0_0"));
+    auto *widthMm = dialog.findChild<QLineEdit *>(QStringLiteral("width0_0"));
+    auto *widthPx = dialog.findChild<QLineEdit *>(QStringLiteral("width0_1"));
+    QVERIFY(systemWidth && widthMm && widthPx);
+    QTRY_VERIFY(widthMm->isVisible());
+    const QWidget *box = widthMm->parentWidget();
+    const int across = formSpacing >= 0 ? 2 * formSpacing
+                                         : box->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, box);
+    const int down = formSpacing >= 0 ? 2 * formSpacing
+                                       : box->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, box);
+    QCOMPARE(widthPx->x() - widthMm->geometry().right() - 1, across);
+    QCOMPARE(widthMm->y() - systemWidth->geometry().bottom() - 1, down);
 }
 
 void TstSettingsDialog::withoutProfilesPage()
