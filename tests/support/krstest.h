@@ -28,12 +28,12 @@ inline std::unique_ptr<QTemporaryDir> isolateHome()
 }
 
 // A wait's limit stretched by how much slower than idle the machine runs (KRS_TEST_SLOWDOWN, in
-// percent, as scripts/test measures it before a suite; at most tenfold): a condition the processors
-// are slow to bring about is not a failure, and a wait that ends when its condition holds costs a
-// passing test nothing.
+// percent, as scripts/test measures it before a suite; at most tenfold, never shorter): a condition
+// the processors are slow to bring about is not a failure, and a wait that ends when its condition
+// holds costs a passing test nothing. Read at each wait, which a test of the stretch relies on.
 inline int stretchedWait(int milliseconds)
 {
-    static const int percent = qBound(100, qEnvironmentVariableIntValue("KRS_TEST_SLOWDOWN"), 1000);
+    const int percent = qBound(100, qEnvironmentVariableIntValue("KRS_TEST_SLOWDOWN"), 1000);
     return int(qint64(milliseconds) * percent / 100);
 }
 
