@@ -8,7 +8,7 @@ KRS_PACKAGES=(
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qtmultimedia5-dev libqt5multimedia5-plugins
     gstreamer1.0-plugins-good zlib1g-dev libantlr3c-dev antlr3 default-jre-headless
     libgcrypt20-dev libbenchmark-dev qtwebengine5-dev libdtl-dev
-    xvfb xauth x11-utils fonts-dejavu-core
+    xvfb xauth x11-utils openbox fonts-dejavu-core
     clang libclang-rt-14-dev lld
     time iproute2
 )

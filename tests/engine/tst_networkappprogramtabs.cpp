@@ -4,6 +4,7 @@
 #include "testserverlogin.h"
 #include "testserverprograms.h"
 #include "testserversession.h"
+#include "x11rootwindow.h"
 #include "xvfbdisplay.h"
 
 #include "engine/apptabwindow.h"
@@ -117,13 +118,16 @@ class TstNetworkAppProgramTabs : public QObject
     Q_OBJECT
 
 private slots:
+    // First, on a display no earlier test has used: there only a request makes the window the
+    // active one. After other tests' windows came and went, the hand-offs around the warning over
+    // it at times made it active without one.
+    void childShownFreeTakesTheKeyboard();
     void childViewBecomesATabOfItsParent();
     void closingTheTabWindowHandlesTheChildren_data();
     void closingTheTabWindowHandlesTheChildren();
     void programTabSentAgainTakesTheWaitingChildren_data();
     void programTabSentAgainTakesTheWaitingChildren();
     void parentWithoutProgramTabWarnsAndShowsTheChildFree();
-    void childShownFreeTakesTheKeyboard();
 };
 
 void TstNetworkAppProgramTabs::childViewBecomesATabOfItsParent()
@@ -300,13 +304,29 @@ void TstNetworkAppProgramTabs::parentWithoutProgramTabWarnsAndShowsTheChildFree(
 
 // A child program that its parent has no program tab for appears as a free window that becomes
 // the active one and takes the keyboard, as a person expects of a window that just opened; the
-// warning about the missing tab may come over it afterwards. Only a real X server tells.
+// warning about the missing tab may come over it afterwards. Only a real X server with a window
+// manager tells: without one, X gives a mapped window the keyboard whether asked or not, and the
+// window manager gives it to a new window of the program that has the keyboard. The person works
+// in another program meanwhile.
 void TstNetworkAppProgramTabs::childShownFreeTakesTheKeyboard()
 {
     ScreenInput screen;
     KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Keyboard);
+    KRS_SKIP_WITHOUT_WINDOW_MANAGER();
     Programs programs;
     QVERIFY(programs.startParent());
+    // Another program's window has the keyboard, so none of the client's windows has it.
+    X11RootWindow root;
+    QString reason;
+    QVERIFY2(root.open(&reason), qPrintable(reason));
+    const unsigned long other = root.showWindow(700, 400, 300, 200);
+    QVERIFY(other);
+    QVERIFY(root.waitFor([&] { return root.ids("_NET_CLIENT_LIST", "WINDOW").contains(other); },
+                         KrsTest::stretchedWait(30000)));
+    root.requestActivation(other);
+    QVERIFY(root.waitFor([&] { return root.ids("_NET_ACTIVE_WINDOW", "WINDOW") == QList<unsigned long>{other}; },
+                         KrsTest::stretchedWait(30000)));
+    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::focusWindow(), 30000);
     // Each window that became the active one, and each that took the keyboard focus, in turn.
     QList<QPointer<QWindow>> activated;
     QList<QPointer<QWidget>> focused;
@@ -328,5 +348,5 @@ void TstNetworkAppProgramTabs::childShownFreeTakesTheKeyboard()
     QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
 }
 
-KRS_TEST_MAIN_XVFB(TstNetworkAppProgramTabs)
+KRS_TEST_MAIN_XVFB_WM(TstNetworkAppProgramTabs)
 #include "tst_networkappprogramtabs.moc"

@@ -1,6 +1,11 @@
 #include "xvfbdisplay.h"
 
+#include "krstest.h"
+#include "x11rootwindow.h"
+
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <csignal>
@@ -10,8 +15,46 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+bool windowManagerRunning = false;
+
+// New windows stay inactive until asked for or clicked, as the desktop's focus rules are meant to
+// keep a window from taking the keyboard out of a person's typing. No key is bound: every key goes
+// to the test's windows.
+const char OpenboxConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus>
+    <focusNew>no</focusNew>
+    <followMouse>no</followMouse>
+  </focus>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)";
+
+// Whether the window manager has announced itself as its kind do: the check window named on
+// the root window, and its features listed there, activation among them (the toolkit reads the
+// list once, as the application starts).
+bool announced(X11RootWindow &root)
+{
+    return !root.ids("_NET_SUPPORTING_WM_CHECK", "WINDOW").isEmpty()
+        && root.ids("_NET_SUPPORTED", "ATOM").contains(root.atom("_NET_ACTIVE_WINDOW"));
+}
+
+} // namespace
+
+XvfbDisplay::XvfbDisplay() = default;
+
 XvfbDisplay::~XvfbDisplay()
 {
+    stopWindowManager();
     if (m_pid <= 0)
         return;
     ::kill(m_pid, SIGTERM);
@@ -74,4 +117,70 @@ bool XvfbDisplay::start()
     // tested draws with OpenGL; the web engine renders without it.
     qputenv("QT_XCB_GL_INTEGRATION", "none");
     return true;
+}
+
+bool XvfbDisplay::startWindowManager()
+{
+    if (!isRunning() || m_managerPid > 0)
+        return false;
+    m_managerConfig = std::make_unique<QTemporaryDir>();
+    const QString configPath = m_managerConfig->filePath(QStringLiteral("rc.xml"));
+    QFile config(configPath);
+    if (!m_managerConfig->isValid() || !config.open(QIODevice::WriteOnly) || config.write(OpenboxConfig) < 0)
+        return false;
+    config.close();
+    // The window manager holds the pipe's writing end open while it runs: its end reads as the
+    // end of the pipe.
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    const QByteArray configFile = QFile::encodeName(configPath);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::fcntl(fds[1], F_SETFD, 0);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (devNull >= 0) {
+            ::dup2(devNull, STDOUT_FILENO);
+            ::dup2(devNull, STDERR_FILENO);
+        }
+        ::execlp("openbox", "openbox", "--config-file", configFile.constData(), "--sm-disable",
+                 static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    m_managerPid = pid;
+    X11RootWindow root;
+    QString reason;
+    const bool ready = root.open(&reason)
+        && root.waitFor([&root] { return announced(root); }, KrsTest::stretchedWait(20000), fds[0]);
+    ::close(fds[0]);
+    if (!ready) {
+        stopWindowManager();
+        return false;
+    }
+    windowManagerRunning = true;
+    return true;
+}
+
+bool XvfbDisplay::windowManaged()
+{
+    return windowManagerRunning;
+}
+
+void XvfbDisplay::stopWindowManager()
+{
+    if (m_managerPid <= 0)
+        return;
+    windowManagerRunning = false;
+    ::kill(m_managerPid, SIGTERM);
+    int status = 0;
+    ::waitpid(m_managerPid, &status, 0);
+    m_managerPid = -1;
+    m_managerConfig.reset();
 }

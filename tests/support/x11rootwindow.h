@@ -1,0 +1,47 @@
+// The root window of the test's X server as a client of its own sees it, through libX11 loaded at
+// run time (an XTest connection): the properties a window manager keeps there, waited for as they
+// change, and windows of this client, which the window manager takes for another program's.
+#pragma once
+
+#include "xtestconnection.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class X11RootWindow
+{
+public:
+    X11RootWindow();
+    ~X11RootWindow();
+    X11RootWindow(const X11RootWindow &) = delete;
+    X11RootWindow &operator=(const X11RootWindow &) = delete;
+
+    // Connects to the display named by DISPLAY; false (with the reason) when it cannot.
+    bool open(QString *reason);
+
+    unsigned long atom(const char *name);
+    // The items of a root window property of 32-bit ids (type ATOM or WINDOW); empty when unset.
+    QList<unsigned long> ids(const char *property, const char *type);
+    // Waits until condition holds, looking again at each change of the root window's properties;
+    // false once the limit passed or, with ended >= 0, that descriptor became readable (the end
+    // of a pipe whose writer went).
+    bool waitFor(const std::function<bool()> &condition, int milliseconds, int ended = -1);
+
+    // A mapped top-level window of this client (0 when it cannot be made), and the request to
+    // make it the active one as a task bar sends it for a person's click.
+    unsigned long showWindow(int x, int y, int width, int height);
+    void requestActivation(unsigned long window);
+
+private:
+    struct Api;
+
+    void takeEvents();
+
+    XTestConnection m_x;
+    std::unique_ptr<Api> m_api;
+    unsigned long m_root = 0;
+    QList<unsigned long> m_windows;
+};
