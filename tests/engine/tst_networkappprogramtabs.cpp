@@ -18,6 +18,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTimer>
 #include <QWindow>
 
@@ -339,8 +340,19 @@ void TstNetworkAppProgramTabs::childShownFreeTakesTheKeyboard()
     QVERIFY(child);
     NetworkAppViewBase *view = mainView(child);
     QVERIFY(view->isWindow());
-    QTRY_VERIFY_WITH_TIMEOUT(view->windowHandle() && activated.contains(view->windowHandle()), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(focused.contains(view), 30000);
+    // Waited for without Qt Test's second look at a failed wait, twice as long, which would take
+    // a failing test past its limit.
+    const auto titles = [&activated] {
+        QStringList shown;
+        for (const QPointer<QWindow> &window : qAsConst(activated))
+            shown.append(window ? window->title() : QStringLiteral("(none)"));
+        return QStringLiteral("active in turn: ") + shown.join(QStringLiteral(", "));
+    };
+    QVERIFY2(QTest::qWaitFor([&] { return view->windowHandle() && activated.contains(view->windowHandle()); },
+                             KrsTest::stretchedWait(30000)),
+             qPrintable(titles()));
+    QVERIFY2(QTest::qWaitFor([&] { return focused.contains(view); }, KrsTest::stretchedWait(30000)),
+             qPrintable(titles()));
 
     QSignalSpy closed(child, &NetworkApp::applicationClosed);
     child->issueManager()->closeAllIssues();
