@@ -570,6 +570,8 @@ void TstNetworkAppTransfer::progressDialogNamesTheFile()
     QWidget *mainView = rig.login.app->targetWindow(rig.login.app->mainViewId());
     QVERIFY(mainView);
     QCOMPARE(dialog->parentWidget(), mainView);
+    // The server pushed the transfer: its window waits beside a window the person types in.
+    QVERIFY(dialog->isUnasked());
     QVERIFY(Screenshots::keepWidget(dialog, QStringLiteral("transfer_order_running")));
     QVERIFY(QMetaObject::invokeMethod(dialog, "processCancelTransfer"));
 }

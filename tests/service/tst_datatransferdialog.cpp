@@ -7,10 +7,14 @@
 #include "view/elements/styledbutton.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -45,6 +49,8 @@ private slots:
     void cancelButtonKeepsData();
     void failureAndCancelReject();
     void messagesOfOtherTypesShowNothing();
+    void unaskedMessageWaitsBesideTyping_data();
+    void unaskedMessageWaitsBesideTyping();
 };
 
 void TstDataTransferDialog::builtHidden()
@@ -52,6 +58,8 @@ void TstDataTransferDialog::builtHidden()
     DataTransferDialog dialog(nullptr);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("KRS Filetransfere"));
+    // A transfer the person asked for (the self-update) shows and activates its window.
+    QVERIFY(!dialog.isUnasked());
     QCOMPARE(dialog.textLabel()->text(), QStringLiteral(" Loading files..."));
     // The client's own button, drawn in its button design.
     QCOMPARE(dialog.cancelButton()->caption(), QStringLiteral("Cancel"));
@@ -227,6 +235,66 @@ void TstDataTransferDialog::messagesOfOtherTypesShowNothing()
     answerNextBox(QMessageBox::Ok);
     dialog.showMessage(QStringLiteral("Achtung"), krsGlobals::Warning);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TstDataTransferDialog::unaskedMessageWaitsBesideTyping_data()
+{
+    QTest::addColumn<bool>("unasked");
+    QTest::addColumn<bool>("typing"); // the keyboard is in a text field, else on a button
+    QTest::addColumn<bool>("aside");
+    QTest::newRow("unasked while typing") << true << true << true;
+    QTest::newRow("unasked, the keyboard on a button") << true << false << false;
+    QTest::newRow("asked while typing") << false << true << false;
+}
+
+// A message of a transfer the server pushed, while the person types, waits beside their window:
+// it blocks nothing, and nothing typed answers it. Otherwise it is the modal box with its OK.
+// (That the keyboard stays in the field only a real window system shows: see the editor's screen
+// test.)
+void TstDataTransferDialog::unaskedMessageWaitsBesideTyping()
+{
+    QFETCH(bool, unasked);
+    QFETCH(bool, typing);
+    QFETCH(bool, aside);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);                            // owned by the window
+    auto *field = new QLineEdit(&window);                               // owned by the window
+    auto *button = new QPushButton(QStringLiteral("Weiter"), &window); // owned by the window
+    layout->addWidget(field);
+    layout->addWidget(button);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *keys = typing ? static_cast<QWidget *>(field) : button;
+    keys->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), keys);
+
+    DataTransferDialog dialog(nullptr, &window);
+    dialog.setUnasked(unasked);
+    bool modal = false;
+    QTimer::singleShot(0, [&modal] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            modal = true;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    dialog.showMessage(QStringLiteral("Die Übertragung wird aufgegeben."), krsGlobals::Error);
+    QCOMPARE(modal, !aside);
+    if (!aside)
+        return;
+    QMessageBox *box = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *shown = qobject_cast<QMessageBox *>(widget); shown && shown->isVisible())
+            box = shown;
+    }
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Die Übertragung wird aufgegeben."));
+    QCOMPARE(box->windowModality(), Qt::NonModal);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(Screenshots::keepWidget(box, QStringLiteral("datatransferdialog_message_beside")));
+    QPointer<QMessageBox> closed(box);
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!closed);
 }
 
 KRS_TEST_MAIN(TstDataTransferDialog)

@@ -1513,6 +1513,8 @@ void NetworkApp::createFileTransferWorker()
 
     m_fileDialog = new DataTransferDialog(m_context, mainView());
     DataTransferDialog *dialog = m_fileDialog;
+    // The server pushes these transfers; the person did not ask for them.
+    dialog->setUnasked(true);
     connect(m_fileWorker, &DataTransferWorkerBase::transferStarted, dialog,
             qOverload<krsGlobals::TransferDirection, uint, uint>(&DataTransferDialog::processStartTransfer),
             Qt::UniqueConnection);

@@ -2,6 +2,7 @@
 
 #include "service/globalcontext.h"
 #include "view/elements/styledbutton.h"
+#include "view/windows/asidewindow.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -77,8 +78,21 @@ QString DataTransferDialog::text(int number, bool longText) const
     return longText ? QStringLiteral(" Loading files...") : QStringLiteral("Cancel");
 }
 
+bool DataTransferDialog::goesAside() const
+{
+    return m_unasked && !isActiveWindow() && AsideWindow::personTypes();
+}
+
 void DataTransferDialog::showUp()
 {
+    if (goesAside()) {
+        // Activated, it would take the letters on their way and a blank would press its cancel
+        // button in the person's name; a click on it turns the person to it.
+        setEnabled(true);
+        AsideWindow::show(this);
+        return;
+    }
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
     setVisible(true);
     setEnabled(true);
     showNormal();
@@ -91,6 +105,7 @@ void DataTransferDialog::processStartTransfer(krsGlobals::TransferDirection, uin
 {
     m_progressBar->setRange(int(qMin<uint>(startValue, INT_MAX)), int(qMin<uint>(endValue, INT_MAX)));
     m_showAgain = false;
+    m_stopped = false;
     m_acceptTimer->stop();
     m_iconLabel->setPixmap(
         style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(IconSize, IconSize));
@@ -119,19 +134,36 @@ void DataTransferDialog::showMessage(QString message, krsGlobals::MessageType ty
 {
     if (message.isEmpty())
         return;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
     switch (type) {
     case krsGlobals::Error:
-        QMessageBox::critical(this, QStringLiteral("Error"), message, QMessageBox::Ok);
+        icon = QMessageBox::Critical;
+        title = QStringLiteral("Error");
         break;
     case krsGlobals::Warning:
-        QMessageBox::warning(this, QStringLiteral("Warning"), message, QMessageBox::Ok);
+        icon = QMessageBox::Warning;
+        title = QStringLiteral("Warning");
         break;
     case krsGlobals::Information:
-        QMessageBox::information(this, QStringLiteral("Information"), message, QMessageBox::Ok);
+        icon = QMessageBox::Information;
+        title = QStringLiteral("Information");
         break;
     default:
-        break;
+        return;
     }
+    if (!goesAside()) {
+        QMessageBox box(icon, title, message, QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    // Beside the text the person types in, blocking nothing; it stays to be read when the
+    // progress window goes, so it hangs on the window below.
+    auto *box = new QMessageBox(icon, title, message, QMessageBox::Ok,
+                                parentWidget() ? parentWidget() : this); // deleted when closed
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    AsideWindow::show(box);
 }
 
 void DataTransferDialog::processTransferFailed(int, QString message)
@@ -164,6 +196,11 @@ void DataTransferDialog::resumeTransfer()
 
 void DataTransferDialog::stop(bool keepData)
 {
+    // The button reports its key press and, while the dialog goes, its release: the transfer
+    // stops once, and the one the server orders next is not stopped with it.
+    if (m_stopped)
+        return;
+    m_stopped = true;
     m_textLabel->setText(text(TextLoading, false));
     m_progressBar->setEnabled(false);
     reject();

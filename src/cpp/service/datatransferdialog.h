@@ -32,6 +32,10 @@ public:
     QProgressBar *progressBar() const { return m_progressBar; }
     StyledButton *cancelButton() const { return m_cancelButton; }
     bool isAcceptTimerActive() const;
+    // The transfers it shows come of the program's own accord (the server pushes them): while
+    // the person types, the window and its messages wait beside theirs.
+    void setUnasked(bool unasked) { m_unasked = unasked; }
+    bool isUnasked() const { return m_unasked; }
 
 public slots:
     void processStartTransfer(krsGlobals::TransferDirection direction, uint endValue,
@@ -66,11 +70,14 @@ private:
     void stop(bool keepData);
     QString text(int number, bool longText) const;
     void showUp();
+    bool goesAside() const;
 
     QLabel *m_textLabel;
     GlobalContext *m_context;
     bool m_finished = false;
     bool m_showAgain = false;
+    bool m_unasked = false;
+    bool m_stopped = false;
     QVBoxLayout *m_mainLayout;
     QHBoxLayout *m_topRow;
     QHBoxLayout *m_buttonRow;

@@ -5,11 +5,11 @@
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
 #include "view/forms/framewidget.h"
+#include "view/windows/asidewindow.h"
 #include "view/windows/interactivedialog.h"
 #include "view/windows/overlaywidget.h"
 #include "view/windows/smartwindowstack.h"
 
-#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,15 +25,6 @@ constexpr quint8 CloseSplash = 0x04; // BCF_MEL_FLG_SPC
 bool isMessage(const ZWQobject &record, quint8 number)
 {
     return record.cmgr() == 'f' && record.cmd() == number;
-}
-
-// The keyboard is in a place that takes typed text: a message the person did not ask for,
-// opened over it now, would take the letters on their way to it, and a blank among them would
-// answer it unread.
-bool personTypes()
-{
-    const QWidget *focus = QApplication::focusWidget();
-    return focus && focus->isVisible() && focus->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
 } // namespace
@@ -243,7 +234,7 @@ void IssueManager::showNextIssue()
     bool aside = false;
     if (m_priorityMessages.empty() && m_messages.empty()) {
         const InteractionModel issue = m_issues.front();
-        aside = issue.isUnasked() && personTypes();
+        aside = issue.isUnasked() && AsideWindow::personTypes();
         m_issues.pop_front();
         dialog->processInteractionModel(issue, error);
         log(prefix + QStringLiteral(" zeige Interne Meldung: ") + issue.getText(), krsGlobals::Information);

@@ -12,6 +12,7 @@
 #include "xvfbdisplay.h"
 
 #include "engine/networkapp.h"
+#include "service/datatransferdialog.h"
 #include "service/datatransferworker.h"
 #include "service/globalcontext.h"
 #include "service/issuemanager.h"
@@ -26,15 +27,19 @@
 #include "view/elements/lineedit.h"
 #include "view/elements/styledbutton.h"
 #include "view/windows/interactivedialog.h"
+#include "view/windows/smartwindowstack.h"
 
 #include <QDir>
 #include <QImage>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -49,6 +54,7 @@ constexpr quint32 TerminalEdit = 131;
 constexpr quint32 SharedEdit = 132;
 constexpr quint32 FurtherEdit = 133;
 constexpr quint32 InterruptedEdit = 134;
+constexpr quint32 TypingEdit = 135;
 
 QByteArray compareEditRecord(quint32 evnr, quint8 type, const QByteArray &name)
 {
@@ -94,8 +100,15 @@ private slots:
     void lineNumbersStandClearOfTheText_data();
     void lineNumbersStandClearOfTheText();
     void messageWhileTypingTakesNoKeys();
+    void typingThroughPushedDownloads_data();
+    void typingThroughPushedDownloads();
+    void progressWindowTurnedToCancelsBySpace();
 
 private:
+    Editor *typingEditor();
+    QByteArray localFile(const QString &name) const;
+    QString lineText(int line) const;
+    static DataTransferDialog *shownProgressWindow();
     void keep(const QString &name);
     QPoint middleOfLine(TextEditor *editor, int line) const;
     Editor *openEdit(quint32 evnr, quint8 type, const QByteArray &name, const QByteArray &text);
@@ -518,6 +531,218 @@ void TstEditorWindowScreen::messageWhileTypingTakesNoKeys()
     QTRY_COMPARE(editor->document()->findBlockByNumber(13).text(), QStringLiteral("Zeile 14ghi"));
     editor->transferWorker()->setAnswerTimeout(DataTransferWorker::ServerTimeoutMs);
     peer.config().unansweredRequests = 0;
+}
+
+Editor *TstEditorWindowScreen::typingEditor()
+{
+    if (QWidget *shown = m_login->view()->windows().value(TypingEdit)) {
+        if (auto *window = shown->findChild<Editor *>())
+            return window;
+    }
+    QByteArray text;
+    for (int line = 1; line <= 20; ++line)
+        text += "Zeile " + QByteArray::number(line) + "\n";
+    return openEdit(TypingEdit, 0, "tippen.txt", text);
+}
+
+QByteArray TstEditorWindowScreen::localFile(const QString &name) const
+{
+    return (m_base.path() + QStringLiteral("/cache/files/") + name).toLatin1();
+}
+
+QString TstEditorWindowScreen::lineText(int line) const
+{
+    QWidget *shown = m_login->view()->windows().value(TypingEdit);
+    const Editor *window = shown ? shown->findChild<Editor *>() : nullptr;
+    return window ? window->textEditor()->document()->findBlockByNumber(line - 1).text() : QString();
+}
+
+DataTransferDialog *TstEditorWindowScreen::shownProgressWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<DataTransferDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+void TstEditorWindowScreen::typingThroughPushedDownloads_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("line"); // where the person types
+    QTest::newRow("a download that succeeds") << QStringLiteral("arrives") << 4;
+    QTest::newRow("one refused for more data than announced") << QStringLiteral("too_long") << 6;
+    QTest::newRow("one refused for a last chunk before the announced size") << QStringLiteral("too_short") << 8;
+    QTest::newRow("one cut off and given up") << QStringLiteral("given_up") << 10;
+}
+
+// The server pushes a download while the person types on in the editor, without a pause for it:
+// every letter lands where it was typed, no key cancels the download in the person's name (the
+// server hears of no cancel), and what the program has to say about a download that failed waits
+// beside the text, to be read afterwards. The message goes where the program sends it, to the
+// message queue of its main window.
+void TstEditorWindowScreen::typingThroughPushedDownloads()
+{
+    QFETCH(QString, ending);
+    QFETCH(int, line);
+    Editor *window = typingEditor();
+    QVERIFY(window);
+    TextEditor *editor = window->textEditor();
+    QWidget mainWindow;
+    SmartWindowStack stack;
+    stack.pushWindow(&mainWindow);
+    IssueManager mainIssues(0, &stack, m_login->context());
+    const QMetaObject::Connection toMainWindow = connect(m_login->app.get(), &NetworkApp::showIssue, &mainIssues,
+                                                         &IssueManager::addIssue, Qt::QueuedConnection);
+    const auto disconnectMainWindow = qScopeGuard([&] {
+        disconnect(toMainWindow);
+        stack.removeWindow(&mainWindow, false);
+    });
+    QVERIFY(ScreenInput::showActive(editor->window()));
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QVERIFY(m_keyboard.tapWithControl("Home"));
+    for (int down = 1; down < line; ++down)
+        QVERIFY(m_keyboard.tap("Down"));
+    QVERIFY(m_keyboard.tap("End"));
+    QTRY_COMPARE(editor->textCursor().blockNumber(), line - 1);
+    const QString start = QStringLiteral("Zeile ") + QString::number(line);
+
+    constexpr int Chunk = DataTransferWorker::ChunkData;
+    const QString name = QStringLiteral("gepusht_") + QString::number(line) + QStringLiteral(".dat");
+    QByteArray data(40 * Chunk + 17, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((i * 7 + line) & 0xff);
+    QDir().mkpath(m_server.path());
+    QFile remote(m_server.path() + QLatin1Char('/') + name);
+    QVERIFY(remote.open(QIODevice::WriteOnly) && remote.write(data) == data.size());
+    remote.close();
+    FileTransferPeer &peer = m_files->peer();
+    const int errorsBefore = peer.errors().size();
+    if (ending == QLatin1String("too_long"))
+        peer.config().announcedTotal = 2 * Chunk + 10;
+    else if (ending == QLatin1String("too_short"))
+        peer.config().announcedTotal = data.size() + Chunk;
+    else if (ending == QLatin1String("given_up"))
+        peer.config().stopAfterChunks = 2;
+    const auto resetPeer = qScopeGuard([&] {
+        peer.config().announcedTotal = -1;
+        peer.config().stopAfterChunks = -1;
+        m_login->app->setTransferTimeout(DataTransferWorker::ServerTimeoutMs);
+    });
+    const QString local = QString::fromLatin1(localFile(name));
+    m_files->orderDownload(*m_login->session, name.toLatin1(), localFile(name));
+
+    // The person types a word at a time, each as soon as the one before stands in the text.
+    const bool succeeds = ending == QLatin1String("arrives");
+    bool progressSeen = false;
+    bool shotKept = false;
+    bool shortWait = false;
+    const auto ended = [&] {
+        if (succeeds) {
+            QFile file(local);
+            return progressSeen && !shownProgressWindow() && file.open(QIODevice::ReadOnly) && file.readAll() == data;
+        }
+        return mainIssues.isIssueVisible();
+    };
+    QString typed;
+    int wordsAfterTheEnd = 0;
+    for (int word = 1; word <= 300 && wordsAfterTheEnd < 3; ++word) {
+        const QString piece = QStringLiteral(" w") + QString::number(word);
+        QVERIFY(m_keyboard.type(piece));
+        typed += piece;
+        QVERIFY2(QTest::qWaitFor([&] { return lineText(line) == start + typed; }, 10000),
+                 qPrintable(QStringLiteral("typed \"%1\", the line holds \"%2\"").arg(start + typed, lineText(line))));
+        if (DataTransferDialog *progress = shownProgressWindow()) {
+            progressSeen = true;
+            QVERIFY2(!progress->isActiveWindow(), "the progress window took the keyboard");
+            if (!shotKept) {
+                keep(QStringLiteral("11_") + ending + QStringLiteral("_progress_beside_the_text"));
+                shotKept = true;
+            }
+        }
+        // Once the server has fallen silent, the program's wait for it runs short.
+        if (ending == QLatin1String("given_up") && progressSeen && peer.chunksSent() == 2 && !shortWait) {
+            m_login->app->setTransferTimeout(200);
+            shortWait = true;
+        }
+        if (ended())
+            ++wordsAfterTheEnd;
+    }
+    QVERIFY2(wordsAfterTheEnd > 0, "the download did not end while the person typed");
+    QCOMPARE(lineText(line), start + typed);
+    QVERIFY(editor->hasFocus());
+    QVERIFY(progressSeen);
+
+    // No key cancelled the download: the server hears only of what the program found itself.
+    const QString cancelled = m_login->context()->trl(196);
+    if (succeeds) {
+        QCOMPARE(peer.errors().size(), errorsBefore);
+        QCOMPARE(m_login->issueNumbers().count(236), 0);
+        return;
+    }
+    QTRY_COMPARE(peer.errors().size(), errorsBefore + 1);
+    const QString told = QString::fromLatin1(TestRecords::textField(peer.errors().last(), 16, 512)).trimmed();
+    QVERIFY2(!told.contains(cancelled.trimmed()), qPrintable(told));
+    QVERIFY2(told.contains(name), qPrintable(told));
+
+    // The message is there to be read, beside the text, and the person turns to it and answers it.
+    InteractiveDialog *message = mainIssues.currentDialog();
+    QVERIFY(message && message->isVisible());
+    QVERIFY(!message->isActiveWindow());
+    QCOMPARE(m_login->issues.last().ptxNr(), 236);
+    QVERIFY(m_login->issues.last().isUnasked());
+    keep(QStringLiteral("12_") + ending + QStringLiteral("_message_beside_the_text"));
+    QPointer<InteractiveDialog> read(message);
+    m_screen.clickAt(message, QPoint(message->width() / 2, message->height() / 3));
+    QTRY_VERIFY(message->isActiveWindow());
+    QVERIFY(m_keyboard.type(QStringLiteral(" ")));
+    QTRY_VERIFY(!read || !read->isVisible());
+    QCOMPARE(lineText(line), start + typed);
+}
+
+// A person who turns to the progress window of a pushed download, with a click on it, works it by
+// keyboard as before: the space bar on its cancel button stops the download and the server hears
+// that the person cancelled it. Until then the letters went to the text.
+void TstEditorWindowScreen::progressWindowTurnedToCancelsBySpace()
+{
+    Editor *window = typingEditor();
+    QVERIFY(window);
+    TextEditor *editor = window->textEditor();
+    QVERIFY(ScreenInput::showActive(editor->window()));
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QVERIFY(m_keyboard.tapWithControl("Home") && m_keyboard.tap("Down") && m_keyboard.tap("End"));
+    QTRY_COMPARE(editor->textCursor().blockNumber(), 1);
+    constexpr int Chunk = DataTransferWorker::ChunkData;
+    QFile remote(m_server.path() + QStringLiteral("/abbrechen.dat"));
+    QVERIFY(remote.open(QIODevice::WriteOnly) && remote.write(QByteArray(20 * Chunk, 'x')) == 20 * Chunk);
+    remote.close();
+    FileTransferPeer &peer = m_files->peer();
+    const int errorsBefore = peer.errors().size();
+    peer.config().stopAfterChunks = 2;
+    const auto resetPeer = qScopeGuard([&] { peer.config().stopAfterChunks = -1; });
+    const QString local = QString::fromLatin1(localFile(QStringLiteral("abbrechen.dat")));
+    m_files->orderDownload(*m_login->session, "abbrechen.dat", localFile(QStringLiteral("abbrechen.dat")));
+    QTRY_VERIFY(shownProgressWindow());
+    QTRY_COMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(2 * Chunk));
+    DataTransferDialog *progress = shownProgressWindow();
+    QVERIFY(m_keyboard.type(QStringLiteral("a b")));
+    QTRY_COMPARE(lineText(2), QStringLiteral("Zeile 2a b"));
+    QVERIFY(!progress->isActiveWindow());
+    QCOMPARE(peer.errors().size(), errorsBefore);
+
+    m_screen.clickAt(progress, QPoint(progress->width() / 2, progress->textLabel()->geometry().center().y()));
+    QTRY_VERIFY(progress->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(progress->cancelButton()));
+    keep(QStringLiteral("13_progress_turned_to"));
+    QVERIFY(m_keyboard.tap("space"));
+    QTRY_COMPARE(peer.errors().size(), errorsBefore + 1);
+    QVERIFY2(QString::fromLatin1(TestRecords::textField(peer.errors().last(), 16, 512)).contains(m_login->context()->trl(196).trimmed()),
+             TestRecords::textField(peer.errors().last(), 16, 512).constData());
+    QTRY_VERIFY(!progress->isVisible());
+    QCOMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(2 * Chunk));
+    QCOMPARE(lineText(2), QStringLiteral("Zeile 2a b"));
 }
 
 KRS_TEST_MAIN_XVFB(TstEditorWindowScreen)
