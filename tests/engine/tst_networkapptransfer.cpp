@@ -386,6 +386,8 @@ void TstNetworkAppTransfer::serverFallsSilent()
     QTRY_COMPARE(rig.login.issueNumbers(), QList<int>{236});
     const InteractionModel issue = rig.login.issues.first();
     QCOMPARE(issue.type(), int(krsGlobals::Error));
+    // The program raised it on its own: it waits beside a window the person types in.
+    QVERIFY(issue.isUnasked());
     QVERIFY2(issue.getText().contains(direction == krsGlobals::Download ? QStringLiteral("stamm.dat")
                                                                          : QStringLiteral("neu/stamm.dat")),
              qPrintable(issue.getText()));
@@ -455,6 +457,8 @@ void TstNetworkAppTransfer::refusedSizeIsTold()
     QTRY_COMPARE(rig.login.issueNumbers(), QList<int>{236});
     const InteractionModel issue = rig.login.issues.first();
     QCOMPARE(issue.type(), int(krsGlobals::Error));
+    // The program raised it on its own: it waits beside a window the person types in.
+    QVERIFY(issue.isUnasked());
     QVERIFY2(issue.getText().contains(QStringLiteral("stamm.dat")), qPrintable(issue.getText()));
     QVERIFY2(!issue.getText().contains(QStringLiteral("Worker")), qPrintable(issue.getText()));
     QTRY_COMPARE(rig.peer().errors().size(), 1);
@@ -746,6 +750,7 @@ void TstNetworkAppTransfer::localPathRules()
                  textField(error, 16, 512).constData());
         QCOMPARE(rig.login.issues.size(), 1);
         QVERIFY2(rig.login.issues.first().getText().contains(refusal), qPrintable(rig.login.issues.first().getText()));
+        QVERIFY(rig.login.issues.first().isUnasked());
         QVERIFY(rig.peer().requests().isEmpty());
         QCOMPARE(rig.peer().chunksReceived(), 0);
         QVERIFY(!QFile::exists(rig.remote(QStringLiteral("a.txt"))) || direction == krsGlobals::Download);

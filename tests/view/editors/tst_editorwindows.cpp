@@ -1023,6 +1023,8 @@ void TstEditorWindows::unansweredSaveIsGivenUp()
     const InteractionModel issue = shown.first().first().value<InteractionModel>();
     QCOMPARE(issue.ptxNr(), 236);
     QCOMPARE(issue.type(), int(krsGlobals::Error));
+    // The program raised it on its own: it waits beside the text the person types in.
+    QVERIFY(issue.isUnasked());
     QVERIFY2(issue.getText().contains(QStringLiteral("stau.txt")), qPrintable(issue.getText()));
     QCOMPARE(text->failedTasks().size(), 1);
     QVERIFY(!QFile::exists(m_server.path() + QStringLiteral("/stau.txt")));

@@ -93,6 +93,7 @@ class TstEditorWindowScreen : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void cleanupTestCase();
     void personComparesWithTheAutosaveCopy();
     void terminalEditColoursItsLines();
@@ -129,6 +130,13 @@ void TstEditorWindowScreen::initTestCase()
     m_files = std::make_unique<TestServerFiles>(m_login->server, m_server.path());
     m_login->context()->loadModels();
     QVERIFY(m_login->startProgramInView());
+}
+
+void TstEditorWindowScreen::cleanup()
+{
+    // A test that failed with a message on the screen leaves the next one the keyboard.
+    if (m_login && m_login->app && m_login->app->issueManager())
+        m_login->app->issueManager()->closeAllIssues();
 }
 
 void TstEditorWindowScreen::cleanupTestCase()
@@ -507,6 +515,10 @@ void TstEditorWindowScreen::messageWhileTypingTakesNoKeys()
     QVERIFY(m_keyboard.type(QStringLiteral("c d")));
     QTRY_VERIFY_WITH_TIMEOUT(issues->isIssueVisible(), 30000);
     InteractiveDialog *message = issues->currentDialog();
+    // Opened over the text, modal, it would take the letters on their way and answer itself with
+    // the next blank.
+    QVERIFY2(message->windowModality() == Qt::NonModal && !message->isActiveWindow(),
+             "the message the program raised on its own took the keyboard of the person typing");
     QVERIFY(m_keyboard.type(QStringLiteral(" ef")));
     QTRY_COMPARE(editor->document()->findBlockByNumber(2).text(), QStringLiteral("Zeile 3abc d ef"));
     // A click right of the line's end puts the cursor there.
