@@ -342,10 +342,30 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     QCOMPARE(groupOf(echo.sent.first()), 'g');
     QCOMPARE(numberOf(echo.sent.first()), quint8(12));
     QCOMPARE(textField(echo.sent.first(), 280, 2048), QByteArray("Anna"));
-    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =11,"), 30000);
-    keepScreenshot(QStringLiteral("4_name_echoed"));
-    QVERIFY(keyboard.tap("Tab"));
+    // The echo is only shown: the Tab passes it by to the next field that takes typing, where
+    // the person types on. That field reports every change, and the server echoes it too.
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =12,"), 30000);
+    keepScreenshot(QStringLiteral("4_name_echoed"));
+    const auto lastChangeOf = [&demo](qint32 evsub) -> std::optional<TestServerDemo::Played> {
+        std::optional<TestServerDemo::Played> last;
+        for (const TestServerDemo::Played &entry : demo.journal()) {
+            if (groupOf(entry.received) == 'e' && field<qint32>(entry.received, 12) == evsub
+                && entry.received.at(18) == 3)
+                last = entry;
+        }
+        return last;
+    };
+    QVERIFY(keyboard.type(QStringLiteral("slow fox")));
+    QTRY_VERIFY_WITH_TIMEOUT(lastChangeOf(12).has_value()
+                                 && textField(lastChangeOf(12)->received, 112, 256) == QByteArray("slow fox"),
+                             30000);
+    const TestServerDemo::Played live = *lastChangeOf(12);
+    QCOMPARE(groupOf(live.sent.first()), 'g');
+    QCOMPARE(numberOf(live.sent.first()), quint8(12));
+    QCOMPARE(textField(live.sent.first(), 280, 2048), QByteArray("slow fox"));
+    QVERIFY(focusedOn("gfeld(evsub =12,"));
+    settledScreen();
+    keepScreenshot(QStringLiteral("4b_typed_on_in_live"));
     QVERIFY(keyboard.tap("Tab"));
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =13,"), 30000);
     QVERIFY(keyboard.tap("Tab"));
