@@ -271,6 +271,8 @@ void TstNetworkApp::startWithoutAnswerTimesOut()
     QCOMPARE(login.issues.first().title(), QStringLiteral("DATEI: Error"));
     QVERIFY2(login.issues.first().getText().endsWith(QStringLiteral(" (10s)")), qPrintable(login.issues.first().getText()));
     QVERIFY(login.issues.first().getText().contains(login.context()->trl(188).trimmed().left(20)));
+    // A timer raised it, not the person: it waits beside a window the person types in.
+    QVERIFY(login.issues.first().isUnasked());
 }
 
 // Without a first window the program asks; "Warten" leaves it running without any time-out.

@@ -62,6 +62,8 @@ void TstNetworkAppConnection::floodOfBadCommandsIsOneIssue()
     QTRY_COMPARE(issuesContaining(login.issues, QStringLiteral("1000000")), 1);
     QCOMPARE(login.issues.size(), 1);
     QVERIFY(login.issues.first().getText().contains(QStringLiteral("cmgr = w cmd = 9")));
+    // The server's flood raised it, not the person: it waits beside a window the person types in.
+    QVERIFY(login.issues.first().isUnasked());
 }
 
 // A header that announces 1000 bytes followed by 10: at the receive time-out the connection ends

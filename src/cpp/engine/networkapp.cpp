@@ -355,7 +355,7 @@ void NetworkApp::initialise()
     else
         connect(m_connectionThread, &QThread::started, m_dispatcher, &Dispatcher::initDispatcher, Qt::QueuedConnection);
     connect(m_connectionThread, &QThread::finished, m_dispatcher, &QObject::deleteLater);
-    connect(m_dispatcher, &Dispatcher::error, this, &NetworkApp::showIssue);
+    connect(m_dispatcher, &Dispatcher::error, this, &NetworkApp::showUnaskedIssue);
 
     if (m_context)
         connect(m_context, &GlobalContext::notifyModelReceived, this, &NetworkApp::processModelUpdate);
@@ -488,7 +488,7 @@ void NetworkApp::connectCommunicator(Communicator *connection, int appStartTimeo
             Qt::QueuedConnection);
     m_errorConnection = connect(connection, &Communicator::errorOccurred, this, &NetworkApp::receivedSocketErrors,
                                 Qt::QueuedConnection);
-    connect(connection, &Communicator::showIssue, this, &NetworkApp::showIssue, Qt::QueuedConnection);
+    connect(connection, &Communicator::showIssue, this, &NetworkApp::showUnaskedIssue, Qt::QueuedConnection);
     connect(connection, &Communicator::connectionClosed, this, &NetworkApp::processConnectionLost, Qt::QueuedConnection);
 }
 
@@ -550,10 +550,10 @@ void NetworkApp::processStartAppConnection()
 void NetworkApp::processAppStartTimeout()
 {
     const int seconds = m_appStartTimeout.interval() / 1000;
-    emit showIssue(InteractionModel(name() + QStringLiteral(": Error"),
-                                    name() + QStringLiteral(" - ") + m_meta->title + longText(TextStartTimeout)
-                                        + QStringLiteral(" (") + QString::number(seconds) + QStringLiteral("s)"),
-                                    krsGlobals::Error));
+    showUnaskedIssue(InteractionModel(name() + QStringLiteral(": Error"),
+                                      name() + QStringLiteral(" - ") + m_meta->title + longText(TextStartTimeout)
+                                          + QStringLiteral(" (") + QString::number(seconds) + QStringLiteral("s)"),
+                                      krsGlobals::Error));
     processApplicationClose(false);
 }
 
@@ -630,10 +630,10 @@ bool NetworkApp::closeWithNobodyToAsk(const QString &errorMessage)
     if (m_context && m_context->allModelsReady() && currentView())
         return false;
     // Nobody to ask: the program reports the lost connection and ends.
-    emit showIssue(InteractionModel(text(TextConnectionLost),
-                                    name() + QLatin1Char(' ') + longText(TextConnectionLost) + QLatin1Char('\n')
-                                        + errorMessage,
-                                    krsGlobals::Error));
+    showUnaskedIssue(InteractionModel(text(TextConnectionLost),
+                                      name() + QLatin1Char(' ') + longText(TextConnectionLost) + QLatin1Char('\n')
+                                          + errorMessage,
+                                      krsGlobals::Error));
     processApplicationClose(false);
     return true;
 }
@@ -761,10 +761,10 @@ bool NetworkApp::enqueueIncoming(ZWQobject *const *packages, int count)
             // Raised in the instance's own thread.
             if (m_incomingDropped++ == 0)
                 QMetaObject::invokeMethod(this, [this] {
-                    emit showIssue(InteractionModel(m_meta->name,
-                                                    QStringLiteral("Der Server sendet schneller, als das Programm "
-                                                                   "verarbeiten kann; weitere Kommandos werden verworfen."),
-                                                    krsGlobals::Error));
+                    showUnaskedIssue(InteractionModel(m_meta->name,
+                                                      QStringLiteral("Der Server sendet schneller, als das Programm "
+                                                                     "verarbeiten kann; weitere Kommandos werden verworfen."),
+                                                      krsGlobals::Error));
                 }, Qt::QueuedConnection);
             continue;
         }
@@ -908,7 +908,7 @@ bool NetworkApp::checkPackage(ZWQobject *package)
     auto *checking = dynamic_cast<SelfCheckingPackageInterface *>(package);
     const QList<InteractionModel> issues = checking->checkPackage(m_context);
     for (const InteractionModel &issue : issues)
-        emit showIssue(issue);
+        showUnaskedIssue(issue);
     if (checking->isPackageValid())
         return true;
     log(prefix() + QStringLiteral("]: ") + checking->packageDescription()
@@ -1136,10 +1136,19 @@ void NetworkApp::processingError(char group, quint8 number, const QString &messa
     if (m_refusalCauses.contains(cause))
         return;
     m_refusalCauses.insert(cause);
-    processShowIssue(InteractionModel(name() + QLatin1Char(' ') + text(TextProcessingError),
-                                      QStringLiteral("(210)") + longText(TextProcessingError) + QLatin1Char(' ')
-                                          + detail,
-                                      krsGlobals::Warning));
+    InteractionModel issue(name() + QLatin1Char(' ') + text(TextProcessingError),
+                           QStringLiteral("(210)") + longText(TextProcessingError) + QLatin1Char(' ') + detail,
+                           krsGlobals::Warning);
+    issue.setUnasked(true);
+    processShowIssue(issue);
+}
+
+void NetworkApp::showUnaskedIssue(InteractionModel issue)
+{
+    // Not the person's key or click raised it, but the server, the connection or a timer: it
+    // must not take the keys of a window the person types in.
+    issue.setUnasked(true);
+    emit showIssue(issue);
 }
 
 void NetworkApp::processShowIssue(const InteractionModel &issue)
@@ -1498,9 +1507,7 @@ void NetworkApp::refuseFileCommand(const QString &reason)
     record.bytes[ErrorRecordKind] = char(ErrorRecordKindFile);
     krsGlobals::writeBlankPaddedField(reason, record.bytes + ErrorRecordText, ErrorRecordTextWidth);
     emit sendPackage(record, -1);
-    InteractionModel issue(m_meta->name, reason, krsGlobals::Error);
-    issue.setUnasked(true);
-    emit showIssue(issue);
+    showUnaskedIssue(InteractionModel(m_meta->name, reason, krsGlobals::Error));
 }
 
 void NetworkApp::createFileTransferWorker()
@@ -1550,9 +1557,7 @@ void NetworkApp::taskFailed(TransferTask task)
     // The person hears it here of every download the server pushed that did not arrive, and of
     // every transfer the server left without answer.
     if (task.timedOut || task.direction == krsGlobals::Download) {
-        InteractionModel issue(TextFileTransfer, krsGlobals::Error, text);
-        issue.setUnasked(true);
-        emit showIssue(issue);
+        showUnaskedIssue(InteractionModel(TextFileTransfer, krsGlobals::Error, text));
     }
 }
 

@@ -232,6 +232,9 @@ public slots:
 
 private:
     void initialise();
+    // Tells the person of what the program met on its own (the server, the connection, a timer),
+    // not in answer to their key or click.
+    void showUnaskedIssue(InteractionModel issue);
     void connectCommunicator(Communicator *connection, int appStartTimeout);
     void reconnect();
     // A connection error with nobody to ask (no view, no design models) ends the program: true.
