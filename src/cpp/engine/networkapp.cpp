@@ -27,6 +27,7 @@
 #include "view/app/networkappviewbase.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/forms/framewidget.h"
+#include "view/windows/asidewindow.h"
 #include "view/windows/foregroundwindow.h"
 #include "view/windows/interactivedialog.h"
 #include "view/windows/overlaywidget.h"
@@ -567,7 +568,7 @@ void NetworkApp::processAppStartWWinTimeout()
                               name() + QStringLiteral(" - ") + m_meta->title + QLatin1Char(' ')
                                   + QString::number(seconds) + QLatin1Char(' ') + longText(TextNoMainWindowAfterStart),
                               answers, krsGlobals::Error, 0, 0);
-    const int answer = askQuestion(question);
+    const int answer = askQuestion(question, true);
     if (answer == TextAnswerEnd) {
         processApplicationClose(false);
     } else if (answer == TextAnswerWait) {
@@ -575,7 +576,7 @@ void NetworkApp::processAppStartWWinTimeout()
     }
 }
 
-int NetworkApp::askQuestion(const InteractionModel &question)
+int NetworkApp::askQuestion(const InteractionModel &question, bool unasked)
 {
     NetworkAppViewBase *view = currentView();
     QWidget *owner = view ? view->window() : nullptr;
@@ -587,10 +588,20 @@ int NetworkApp::askQuestion(const InteractionModel &question)
         delete dialog;
         return 0;
     }
-    m_windowStack->pushWindow(dialog);
-    const int answer = dialog->execDialog();
+    // Raised by the connection or a timer while the person types: the question waits beside their
+    // window, so that no letter on its way answers it, and covers the window once turned to.
+    const bool aside = unasked && AsideWindow::personTypes();
+    if (aside)
+        connect(dialog, &InteractiveDialog::turnedTo, this, [this, dialog] {
+            if (dialog)
+                m_windowStack->pushWindow(dialog);
+        });
+    else
+        m_windowStack->pushWindow(dialog);
+    const int answer = aside ? dialog->execAside() : dialog->execDialog();
     if (dialog) {
-        m_windowStack->removeWindow(dialog, false);
+        if (m_windowStack->contains(dialog))
+            m_windowStack->removeWindow(dialog, false);
         dialog->deleteLater();
     }
     return answer;
@@ -649,7 +660,7 @@ void NetworkApp::askAfterConnectionError(const QString &errorMessage)
     answers.append(InteractionModel::Answer(text(TextAllClose), AnswerCloseAll));
     const InteractionModel question(title, message + QStringLiteral("\nWie soll weiter verfahren werden?"), answers,
                                     krsGlobals::Error, 0, 0);
-    switch (askQuestion(question)) {
+    switch (askQuestion(question, true)) {
     case AnswerReconnect:
         log(prefix() + QStringLiteral("]: Benutzer hat sich fuer Reconnect(1) entschieden."));
         processStateChanged(krsGlobals::ProgramReconnect);
@@ -1078,9 +1089,11 @@ NetworkAppViewBase *NetworkApp::targetWindow(int widgetId)
         widgetId = m_currentViewId;
     if (NetworkAppViewBase *view = widgetId < 0 ? nullptr : m_views.value(uint(widgetId), nullptr))
         return view;
-    const InteractionModel issue(text(TextTargetMissing),
-                                 longText(TextTargetMissing) + QStringLiteral(" : EvNr ") + QString::number(widgetId),
-                                 krsGlobals::Error);
+    InteractionModel issue(text(TextTargetMissing),
+                           longText(TextTargetMissing) + QStringLiteral(" : EvNr ") + QString::number(widgetId),
+                           krsGlobals::Error);
+    // The server's record named the window, not the person.
+    issue.setUnasked(true);
     if (NetworkAppViewBase *view = mainView())
         view->showMessageDialog(issue);
     else

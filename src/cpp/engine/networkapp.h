@@ -277,7 +277,8 @@ private:
     NetworkAppViewBase *currentView() const;
     NetworkAppViewBase *mainView() const;
     void activateFreeView(NetworkAppViewBase *view);
-    int askQuestion(const InteractionModel &question);
+    // unasked: the connection or a timer raised it, not the person's key or click.
+    int askQuestion(const InteractionModel &question, bool unasked = false);
     void log(const QString &text, krsGlobals::MessageType type = krsGlobals::Debug) const;
     QString prefix() const;
     QString text(int number) const;

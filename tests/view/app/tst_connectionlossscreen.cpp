@@ -7,6 +7,7 @@
 #include "contextfixture.h"
 #include "demoscript.h"
 #include "dialogrecords.h"
+#include "editrecords.h"
 #include "screeninput.h"
 #include "testrecords.h"
 #include "testserverdemo.h"
@@ -18,6 +19,8 @@
 #include "engine/networkapp.h"
 #include "service/globalcontext.h"
 #include "view/app/networkappviewdefault.h"
+#include "view/editors/editor.h"
+#include "view/editors/texteditor.h"
 #include "view/windows/interactivedialog.h"
 
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,6 +57,7 @@ class TstConnectionLossScreen : public QObject
 private slots:
     void questionTakesTheKeys_data();
     void questionTakesTheKeys();
+    void questionWaitsBesideTyping();
     void lossIsToldAfterAPdfRun_data();
     void lossIsToldAfterAPdfRun();
 };
@@ -143,6 +148,105 @@ void TstConnectionLossScreen::questionTakesTheKeys()
     QVERIFY(shotKept);
     QVERIFY2(answeredByKey, "the question did not take the key");
     QTRY_VERIFY_WITH_TIMEOUT(login->fixture.log().contains(logged), 10000);
+}
+
+// The connection is lost while the person types on in an editor of the program: the question how
+// to go on waits beside the text, every letter lands where it was typed, and no blank among them
+// answers it. The person turns to it with a click and answers it there with Return.
+void TstConnectionLossScreen::questionWaitsBesideTyping()
+{
+    ScreenInput screen(QStringLiteral("connectionloss_"));
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    auto login = std::make_unique<TestServerLogin>();
+    ContextFixture::installHardwareInfo(login->context(), 0.25, 0.25);
+    login->context()->loadModels();
+    QVERIFY(login->startProgramInView());
+    constexpr quint32 Edit = 140;
+    login->session->sendRecords(QList<QByteArray>{EditRecords::arrangement(2, 0, 0, 0, 0),
+                                                  EditRecords::edit(Edit, 0, 0x01, "brief.txt", "texte/brief.txt")}
+                                << EditRecords::chunks(Edit, "Zeile 1\nZeile 2\n")
+                                << EditRecords::arrangement(1, 1, 1, 1, Edit) << EditRecords::showAll());
+    QWidget *top = login->view()->window();
+    top->resize(900, 600);
+    QVERIFY(ScreenInput::showActive(top));
+    QTRY_VERIFY_WITH_TIMEOUT(login->view()->windows().value(Edit), 30000);
+    Editor *window = login->view()->windows().value(Edit)->findChild<Editor *>();
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->textEditor()->isContentComplete(), 30000);
+    TextEditor *editor = window->textEditor();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QVERIFY(screen.keyboard().tapWithControl("Home") && screen.keyboard().tap("End"));
+    QTRY_COMPARE(editor->textCursor().blockNumber(), 0);
+    const auto line = [editor] { return editor->document()->firstBlock().text(); };
+
+    // The question runs its own event loop: the person's typing goes on from a timer, a word at
+    // a time once the one before stands in the text.
+    QString typed = QStringLiteral("Zeile 1");
+    QString lost;
+    QPointer<InteractiveDialog> question;
+    int wordsBeside = 0;
+    bool clicked = false;
+    bool answered = false;
+    int word = 0;
+    QTimer person;
+    person.setInterval(20);
+    connect(&person, &QTimer::timeout, this, [&] {
+        if (!lost.isEmpty()) {
+            // A question that took the keys runs modally: it is closed for the test to go on.
+            if (question && question->isVisible())
+                question->reject();
+            person.stop();
+            return;
+        }
+        if (!question) {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<InteractiveDialog *>(widget);
+                if (dialog && dialog->isVisible())
+                    question = dialog;
+            }
+        }
+        if (clicked) {
+            if (!question || !question->isVisible()) {
+                answered = true;
+                person.stop();
+            } else if (question->isActiveWindow() && !question->property("krsReturnTapped").toBool()) {
+                question->setProperty("krsReturnTapped", true);
+                screen.keyboard().tap("Return");
+            }
+            return;
+        }
+        if (line() != typed) {
+            if (line().size() > typed.size() || !typed.startsWith(line()))
+                lost = line();
+            return;
+        }
+        if (question && question->isVisible()) {
+            if (question->isActiveWindow() || question->windowModality() != Qt::NonModal) {
+                lost = QStringLiteral("the question took the keyboard");
+                return;
+            }
+            if (++wordsBeside > 3) {
+                screen.keep(question, QStringLiteral("question_beside_the_text"));
+                screen.clickAt(question, QPoint(question->width() / 2, question->height() / 4));
+                clicked = true;
+                return;
+            }
+        }
+        const QString piece = QStringLiteral(" w") + QString::number(++word);
+        typed += piece;
+        screen.keyboard().type(piece);
+        if (word == 3)
+            login->session->abort();
+    });
+    person.start();
+    QTRY_VERIFY2_WITH_TIMEOUT(answered || !lost.isEmpty(), qPrintable(login->fixture.log().right(2000)), 60000);
+    person.stop();
+    QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("typed \"%1\": %2").arg(typed, lost)));
+    QVERIFY(wordsBeside > 3);
+    QTRY_VERIFY_WITH_TIMEOUT(login->fixture.log().contains(
+                                 QStringLiteral("Benutzer hat sich fuer Programmende(3) entschieden.")),
+                             10000);
 }
 
 void TstConnectionLossScreen::lossIsToldAfterAPdfRun_data()

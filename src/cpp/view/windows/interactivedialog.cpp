@@ -35,6 +35,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -1632,6 +1633,22 @@ int InteractiveDialog::execDialog()
     // The dialog goes with its parent window if that is deleted while it runs: a cancel.
     const QPointer<InteractiveDialog> alive(this);
     exec();
+    return alive ? m_chosenAnswer : 0;
+}
+
+int InteractiveDialog::execAside()
+{
+    if (m_shown)
+        return -1;
+    // Not modal: the window the person types in keeps the keys. The wait ends with the answer,
+    // with any other close, or with the dialog going together with its parent window.
+    const QPointer<InteractiveDialog> alive(this);
+    QEventLoop wait;
+    connect(this, &InteractiveDialog::closed, &wait, &QEventLoop::quit);
+    connect(this, &QDialog::finished, &wait, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
+    openAside();
+    wait.exec(QEventLoop::DialogExec);
     return alive ? m_chosenAnswer : 0;
 }
 

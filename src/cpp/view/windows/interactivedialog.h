@@ -79,6 +79,10 @@ public:
     /// Shows the dialog and runs it modally; the value of the chosen answer (0 for a cancel),
     /// or -1 when the dialog was already shown.
     int execDialog();
+    /// Opens the dialog beside the window the person types in (as openAside()) and waits until it
+    /// is answered or closed; the value of the chosen answer (0 for a cancel), or -1 when the
+    /// dialog was already shown.
+    int execAside();
     /// Runs a local input dialog modally; the texts entered, by field, or none when it was left
     /// without an answer.
     QStringList execForAnswers();
