@@ -1605,14 +1605,17 @@ void InteractiveDialog::openAside()
         handle->installEventFilter(this);
 }
 
-void InteractiveDialog::turnTo()
+void InteractiveDialog::turnTo(bool byPress)
 {
     if (!m_aside)
         return;
     m_aside = false;
     m_turnedTo = true;
     setAttribute(Qt::WA_ShowWithoutActivating, false);
-    if (QWindow *handle = windowHandle())
+    // A window manager gives the dialog the keyboard as the pointer goes down, before the press
+    // reaches it: the press still to come would leave the keys with the widget under the pointer.
+    m_pressFollows = !byPress;
+    if (QWindow *handle = windowHandle(); handle && byPress)
         handle->removeEventFilter(this);
     activateWindow();
     emit turnedTo();
@@ -1620,8 +1623,16 @@ void InteractiveDialog::turnTo()
 
 bool InteractiveDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_aside && event->type() == QEvent::MouseButtonPress && watched == windowHandle())
-        turnTo();
+    if (watched == windowHandle()) {
+        if (m_aside && event->type() == QEvent::MouseButtonPress) {
+            turnTo(true);
+        } else if (m_pressFollows && event->type() == QEvent::MouseButtonRelease) {
+            m_pressFollows = false;
+            windowHandle()->removeEventFilter(this);
+            // Once the press and its release have reached the widget under the pointer.
+            QTimer::singleShot(0, this, &InteractiveDialog::restoreFocus);
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 

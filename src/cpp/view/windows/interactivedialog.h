@@ -202,7 +202,7 @@ protected:
 private:
     /// Activates the form's focused button; false when the focus is on no button.
     bool pressFocusedButton();
-    void turnTo();
+    void turnTo(bool byPress = false);
     void restoreFocus();
     struct Button
     {
@@ -313,4 +313,5 @@ private:
     bool m_shown = false;
     bool m_aside = false;
     bool m_turnedTo = false; // turned to, the keyboard not yet there
+    bool m_pressFollows = false; // turned to by the window system, the pointer's press still to come
 };
