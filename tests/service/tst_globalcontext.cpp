@@ -614,6 +614,8 @@ void TstGlobalContext::modelErrors()
         QCOMPARE(issue.title(), context->tr(code));
         QCOMPARE(issue.getText(), text);
         QCOMPARE(issue.type(), type);
+        // A model's fault, not the person's doing: it waits beside a window the person types in.
+        QVERIFY(issue.isUnasked());
     }
     QCOMPARE(fixture.log().contains(text), logged);
 }

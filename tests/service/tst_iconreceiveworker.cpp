@@ -306,6 +306,7 @@ void TstIconReceiveWorker::notAvailableWithCachedFileWarns()
     const InteractionModel issue = shown.at(0).at(0).value<InteractionModel>();
     QCOMPARE(issue.getText(), QStringLiteral("Icon wurde entfernt"));
     QCOMPARE(issue.type(), int(krsGlobals::Warning));
+    QVERIFY(issue.isUnasked());
 }
 
 void TstIconReceiveWorker::renewAllAtSize()

@@ -301,6 +301,9 @@ void TstNetworkAppsManager::activityTimeout()
     rig.manager.processActivityTimeoutOccured(1, message);
     QCOMPARE(invalid.count(), sessionEnds ? 1 : 0);
     QCOMPARE(issues.count(), sessionEnds ? 0 : 1);
+    // A timer ended the program: the message waits beside a window the person types in.
+    if (!sessionEnds)
+        QVERIFY(issues.first().first().value<InteractionModel>().isUnasked());
     QCOMPARE(removed.count(), sessionEnds ? 0 : 1);
     if (!sessionEnds)
         QTRY_COMPARE(rig.manager.applicationIds(), QList<int>{2});

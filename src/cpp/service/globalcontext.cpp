@@ -31,6 +31,14 @@
 
 namespace {
 
+// A fault in a design model that the server or a design file brought, not the person's doing:
+// the message waits beside a window the person types in.
+InteractionModel unasked(InteractionModel issue)
+{
+    issue.setUnasked(true);
+    return issue;
+}
+
 // Set and read in the GUI thread only.
 GlobalContext *s_programContext = nullptr;
 
@@ -700,7 +708,7 @@ void GlobalContext::processModelError(int errorCode, const QString &msg,
             + QLatin1Char(' ') + message;
     log(text, type);
     if (type != krsGlobals::LogOnly)
-        emit showIssue(InteractionModel(tr(errorCode), text, type));
+        emit showIssue(unasked(InteractionModel(tr(errorCode), text, type)));
 }
 
 void GlobalContext::processModelError(int errorCode, const QString &isValue,
@@ -714,7 +722,7 @@ void GlobalContext::processModelError(int errorCode, const QString &isValue,
     if (type == krsGlobals::LogOnly)
         log(text, type);
     else
-        emit showIssue(InteractionModel(tr(errorCode), text, type));
+        emit showIssue(unasked(InteractionModel(tr(errorCode), text, type)));
 }
 
 void GlobalContext::processFontIssue(int ptx, const QString &message,
@@ -724,7 +732,7 @@ void GlobalContext::processFontIssue(int ptx, const QString &message,
     if (type == krsGlobals::LogOnly)
         log(text, type);
     else
-        emit showIssue(InteractionModel(tr(ptx), text, type));
+        emit showIssue(unasked(InteractionModel(tr(ptx), text, type)));
 }
 
 quint32 fileModifiedMinutes(const QString &file)

@@ -149,10 +149,14 @@ void IconReceiveWorker::processHeader(ZWQobject *header)
     case StatusNotAvailable:
         emit sendMessage(QStringLiteral("Icon '") + name + QStringLiteral("' not available!"),
                          krsGlobals::Debug);
-        if (m_container->markIconUpdated(name, QSize(pixels, pixels), QString()))
-            emit showIssue(InteractionModel(QStringLiteral("Icon ") + name,
-                                            fieldText(header, HeaderMessage, HeaderMessageWidth),
-                                            krsGlobals::Warning));
+        if (m_container->markIconUpdated(name, QSize(pixels, pixels), QString())) {
+            // The icon cache asked for it on its own: the message waits beside a window the
+            // person types in.
+            InteractionModel issue(QStringLiteral("Icon ") + name, fieldText(header, HeaderMessage, HeaderMessageWidth),
+                                   krsGlobals::Warning);
+            issue.setUnasked(true);
+            emit showIssue(issue);
+        }
         break;
     case StatusCurrent:
         emit sendMessage(QStringLiteral("Icon '") + name + QStringLiteral("' up to date!"),

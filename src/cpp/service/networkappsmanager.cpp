@@ -210,7 +210,11 @@ void NetworkAppsManager::processActivityTimeoutOccured(int appId, const Interact
     if (m_applications.size() >= 2) {
         if (NetworkApp *app = m_applications.value(appId))
             app->processApplicationClose(true);
-        emit showIssue(message);
+        // A timer ended the program, not the person: the message waits beside a window they
+        // type in, in one of the other programs.
+        InteractionModel issue = message;
+        issue.setUnasked(true);
+        emit showIssue(issue);
         return;
     }
     emit sessionInvalid(message);
