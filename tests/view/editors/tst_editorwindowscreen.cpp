@@ -638,7 +638,7 @@ void TstEditorWindowScreen::typingThroughPushedDownloads()
     else if (ending == QLatin1String("given_up"))
         peer.config().stopAfterChunks = 2;
     const auto resetPeer = qScopeGuard([&] {
-        peer.config().announcedTotal = -1;
+        peer.config().announcedTotal.reset();
         peer.config().stopAfterChunks = -1;
         m_login->app->setTransferTimeout(DataTransferWorker::ServerTimeoutMs);
     });
