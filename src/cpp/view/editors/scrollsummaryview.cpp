@@ -6,6 +6,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPair>
+#include <QSet>
 
 namespace {
 
@@ -123,29 +125,63 @@ void ScrollSummaryView::paintEvent(QPaintEvent *event)
     const QRect area = event->rect();
     painter.fillRect(area, palette().color(QPalette::Window));
     const double scale = visibleHeight() * m_perLine;
+    std::vector<Mark> marks;
     const auto mark = [&](double y, double height, const QColor &colour) {
-        painter.setBrush(QBrush(colour, Qt::SolidPattern));
-        painter.setPen(QPen(colour.darker(120), 1));
-        painter.drawRect(QRect(0, int(y), area.width(), qMax(1, int(height))));
+        marks.push_back({int(y), qMax(1, int(height)), colour});
     };
     if (diffs) {
+        marks.reserve(size_t(m_diffs->size()));
         for (auto it = m_diffs->constBegin(); it != m_diffs->constEnd(); ++it) {
             const QColor colour = it->kind == DiffHunk::MoreRemoved ? m_errorColor
                                   : it->kind == DiffHunk::MoreAdded ? m_warningColor
                                                                     : m_parserColor;
             mark((it.key() + 1) * scale, qMax(m_markerHeight, m_lineHeight * it->size * m_perLine), colour);
         }
-        return;
-    }
-    QColor colour = m_errorColor;
-    const QList<int> lines = m_markers->uniqueKeys();
-    for (int line : lines) {
-        const double y = line * scale;
-        const QList<int> kinds = m_markers->values(line); // most recently added first
-        for (int i = 0; i < kinds.size(); ++i) {
-            colour = markColor(kinds.at(i), colour);
-            mark(y + i * m_lineHeight * StackedMarkShift, m_markerHeight, colour);
+    } else {
+        marks.reserve(size_t(m_markers->size()));
+        QColor colour = m_errorColor;
+        // The marks of a line come most recently added first.
+        int previousLine = 0;
+        int stacked = 0;
+        for (auto it = m_markers->constBegin(); it != m_markers->constEnd(); ++it) {
+            stacked = it == m_markers->constBegin() || it.key() != previousLine ? 0 : stacked + 1;
+            previousLine = it.key();
+            colour = markColor(it.value(), colour);
+            mark(it.key() * scale + stacked * m_lineHeight * StackedMarkShift, m_markerHeight, colour);
         }
+    }
+    drawMarks(painter, area.width(), marks);
+}
+
+void ScrollSummaryView::drawMarks(QPainter &painter, int width, const std::vector<Mark> &marks)
+{
+    // A long text has many marks on one pixel row: the same rectangle, drawn over and over. Only
+    // the last of them is seen where it is opaque, so the ones before it are left out: the strip
+    // looks as if all were drawn, at a fraction of the cost (tens of thousands of rectangles held
+    // the GUI thread for 100 ms).
+    std::vector<bool> drawn(marks.size(), true);
+    QSet<QPair<int, int>> coveredLater;
+    for (size_t i = marks.size(); i-- > 0;) {
+        const Mark &mark = marks[i];
+        const QPair<int, int> place{mark.y, mark.height};
+        if (coveredLater.contains(place))
+            drawn[i] = false;
+        else if (mark.colour.alpha() == 255)
+            coveredLater.insert(place);
+    }
+    QColor current;
+    bool first = true;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        if (!drawn[i])
+            continue;
+        const Mark &mark = marks[i];
+        if (first || mark.colour != current) {
+            painter.setBrush(QBrush(mark.colour, Qt::SolidPattern));
+            painter.setPen(QPen(mark.colour.darker(120), 1));
+            current = mark.colour;
+            first = false;
+        }
+        painter.drawRect(QRect(0, mark.y, width, mark.height));
     }
 }
 

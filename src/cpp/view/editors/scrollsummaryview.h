@@ -7,7 +7,10 @@
 #include <QMultiMap>
 #include <QWidget>
 
+#include <vector>
+
 class GlobalContext;
+class QPainter;
 
 /// The strip right of an editor: where the document's line marks are, or while the window
 /// compares texts where the differences are, scaled to its height. A click goes to the line.
@@ -44,6 +47,14 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    struct Mark
+    {
+        int y;
+        int height;
+        QColor colour;
+    };
+
+    static void drawMarks(QPainter &painter, int width, const std::vector<Mark> &marks);
     double lineCount() const { return m_perLine > 0 ? 1.0 / m_perLine : 1.0; }
     int visibleHeight() const { return m_visibleHeight > 0 ? m_visibleHeight : qMax(1, height()); }
     QColor markColor(int kind, const QColor &previous) const;
