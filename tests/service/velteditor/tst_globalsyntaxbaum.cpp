@@ -41,6 +41,7 @@ private slots:
     void projectParsesInTheBackground();
     void errorInAnIncludeReachesBothIncluders();
     void aSourceShownTwiceHearsAllItsEditorsButOneFinish();
+    void aParseMessagesComeWholeAndInOrderBeforeItsFinish();
     void changedIncludeReparsesItsIncludersOnly();
     void completionListsASymbolOfAnInclude();
     void missingServerFunctionsAreANoticeOfTheAskingEditor();
@@ -244,6 +245,45 @@ void TstGlobalSyntaxBaum::aSourceShownTwiceHearsAllItsEditorsButOneFinish()
     QCOMPARE(editors(errors).mid(0, 2), (QList<uint>{3, 7}));
     QCOMPARE(errors.count() % 2, 0);
     QCOMPARE(editors(finished), QList<uint>{3});
+}
+
+// The messages of a parse cross from the editor thread together, in one signal: each showing
+// editor still hears every one of them, in the compile's order, after the clear and before the
+// finish.
+void TstGlobalSyntaxBaum::aParseMessagesComeWholeAndInOrderBeforeItsFinish()
+{
+    constexpr int Functions = 300;
+    QByteArray text = "header()\n{\n}\nmain()\n{\n    return;\n}\n";
+    for (int f = 0; f < Functions; ++f)
+        text += "f" + QByteArray::number(f) + "(a, b)\n{\n    x = a + b * " + QByteArray::number(f) + ";\n}\n";
+    QSignalSpy batches(m_project->parser(), &ParserWrapper::sendParserErrors);
+    QStringList heard;
+    connect(m_project.get(), &GlobalSyntaxBaum::clearParserErrors, this,
+            [&heard](uint evnr) { heard << QStringLiteral("clear %1").arg(evnr); });
+    connect(m_project.get(), &GlobalSyntaxBaum::sendParserError, this, [&heard](uint evnr, const VeltError &error) {
+        heard << QStringLiteral("%1: %2 %3").arg(evnr).arg(error.line()).arg(error.text());
+    });
+    connect(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished), this,
+            [&heard](uint evnr) { heard << QStringLiteral("finished %1").arg(evnr); });
+    auto document = QSharedPointer<QTextDocument>::create(QString::fromLatin1(text));
+    m_documents << document;
+    m_project->getSyntaxBaum(7, 1, 42, "viele.vlt", document);
+    m_project->getSyntaxBaum(3, 1, 42, "viele.vlt", document);
+    m_project->parseAbfrage("viele.vlt");
+    QVERIFY(settle());
+
+    QCOMPARE(batches.count(), 1);
+    const auto sent = batches.first().first().value<QVector<VeltError>>();
+    QCOMPARE(sent.size(), Functions);
+    QStringList expected{QStringLiteral("clear 3"), QStringLiteral("clear 7")};
+    for (int f = 0; f < Functions; ++f) {
+        // One message a function, on its closing brace: it ends without a return.
+        QCOMPARE(sent.at(f).line(), 11 + 4 * f);
+        for (uint evnr : {3u, 7u})
+            expected << QStringLiteral("%1: %2 %3").arg(evnr).arg(sent.at(f).line()).arg(sent.at(f).text());
+    }
+    expected << QStringLiteral("finished 3");
+    QCOMPARE(heard, expected);
 }
 
 void TstGlobalSyntaxBaum::errorInAnIncludeReachesBothIncluders()

@@ -64,6 +64,16 @@ private:
 
 namespace {
 
+// What a parse sent in its signals of messages or of recognition errors, in order.
+template <typename T>
+QVector<T> sent(const QSignalSpy &spy)
+{
+    QVector<T> all;
+    for (const QList<QVariant> &arguments : spy)
+        all += arguments.first().value<QVector<T>>();
+    return all;
+}
+
 // Written for these tests: an include, constants, a structure, global variables, a documented
 // function with nested blocks, a union and a TODO mark, and a class.
 const QByteArray KundenSource =
@@ -146,11 +156,10 @@ int TstParserWrapper::parse(SyntaxBaum &tree, const QByteArray &text, int queryT
                             const QString &name)
 {
     QSignalSpy finished(m_wrapper.get(), &ParserWrapper::finished);
-    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserError);
+    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserErrors);
     m_wrapper->startParse(&tree, text, queryType, name);
     m_reported.clear();
-    for (const auto &arguments : qAsConst(errors)) {
-        const auto error = arguments.first().value<VeltError>();
+    for (const VeltError &error : sent<VeltError>(errors)) {
         m_reported << QStringLiteral("%1:%2 %3").arg(error.line()).arg(error.startColumn()).arg(error.text());
     }
     tree.takeParseResult(m_wrapper.get());
@@ -160,9 +169,9 @@ int TstParserWrapper::parse(SyntaxBaum &tree, const QByteArray &text, int queryT
 void TstParserWrapper::symbolTablesOfASourceWithAnInclude()
 {
     SyntaxBaum tree(7, 2, 43, "kunden.vlt", m_store, nullptr, false);
-    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserError);
+    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserErrors);
     QVERIFY2(parse(tree, KundenSource, 2, "kunden.vlt") == 0, qPrintable(m_reported.join('\n')));
-    QCOMPARE(errors.count(), 0);
+    QCOMPARE(sent<VeltError>(errors).size(), 0);
 
     const auto tables = tree.getSymbolTables();
     QCOMPARE(tables.keys(), (QList<int>{-1, 20}));
@@ -557,7 +566,7 @@ void TstParserWrapper::queryWithHeader()
                              "{\n"
                              "    return;\n"
                              "}\n";
-    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserError);
+    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserErrors);
     const int result = parse(tree, query, 1, "abfrage.vlq");
     QVERIFY2(result == 0, qPrintable(m_reported.join('\n')));
     const auto global = tree.getSymbolTable(-1);
@@ -569,8 +578,8 @@ void TstParserWrapper::queryWithHeader()
 void TstParserWrapper::errorsReachTheEditors()
 {
     SyntaxBaum tree(7, 2, 43, "kaputt.vlt", m_store, nullptr, false);
-    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserError);
-    QSignalSpy recognitions(m_wrapper.get(), &ParserWrapper::sendAntlrError);
+    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserErrors);
+    QSignalSpy recognitions(m_wrapper.get(), &ParserWrapper::sendAntlrErrors);
     const QByteArray text = "include \"lib/teil.vli\";\n"
                             "f()\n"
                             "{\n"
@@ -578,15 +587,15 @@ void TstParserWrapper::errorsReachTheEditors()
                             "    return;\n"
                             "}\n";
     QCOMPARE(parse(tree, text, 2, "kaputt.vlt"), -1);
-    QVERIFY(errors.count() >= 1);
-    const auto error = errors.first().first().value<VeltError>();
+    QVERIFY(sent<VeltError>(errors).size() >= 1);
+    const VeltError error = sent<VeltError>(errors).first();
     QCOMPARE(error.line(), 4);
     QCOMPARE(error.kind(), int('E'));
     QCOMPARE(error.fileName(), QStringLiteral("kaputt.vlt"));
     QCOMPARE(error.column(), error.startColumn() - 1);
     QVERIFY(!error.text().isEmpty());
-    QVERIFY(recognitions.count() >= 1);
-    const auto raw = recognitions.first().first().value<AntlrError>();
+    QVERIFY(sent<AntlrError>(recognitions).size() >= 1);
+    const AntlrError raw = sent<AntlrError>(recognitions).first();
     QCOMPARE(QByteArray(raw.fileName), QByteArray("kaputt.vlt"));
     // The rest of the file is still there for the editors.
     QCOMPARE(tree.getSymbolTable(-1)->methods.value(2).name(), QStringLiteral("f"));
@@ -599,8 +608,8 @@ void TstParserWrapper::errorsReachTheEditors()
     broken.close();
     errors.clear();
     parse(tree, "include \"lib/kaputt.vli\";\nf()\n{\n    return;\n}\n", 2, "kaputt.vlt");
-    for (const auto &arguments : qAsConst(errors))
-        QCOMPARE(arguments.first().value<VeltError>().fileName(), QStringLiteral("kaputt.vlt"));
+    for (const VeltError &error : sent<VeltError>(errors))
+        QCOMPARE(error.fileName(), QStringLiteral("kaputt.vlt"));
 }
 
 // The name travels in the server code page: an umlaut in it must not keep the errors from the
@@ -609,10 +618,10 @@ void TstParserWrapper::errorsOfAFileWithAnUmlautInItsName()
 {
     const QString name = QString::fromUtf8("M\xc3\xbcller.vlt");
     SyntaxBaum tree(7, 2, 43, name, m_store, nullptr, false);
-    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserError);
+    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserErrors);
     QCOMPARE(parse(tree, "f()\n{\n    x = ;\n    return;\n}\n", 2, name), -1);
-    QVERIFY(errors.count() >= 1);
-    const auto error = errors.first().first().value<VeltError>();
+    QVERIFY(sent<VeltError>(errors).size() >= 1);
+    const VeltError error = sent<VeltError>(errors).first();
     QCOMPARE(error.line(), 3);
     QCOMPARE(error.fileName(), name);
 }
@@ -622,8 +631,8 @@ void TstParserWrapper::errorsOfAFileWithAnUmlautInItsName()
 void TstParserWrapper::aMissingTokenIsShownWithTheSourceAroundIt()
 {
     SyntaxBaum tree(7, 2, 43, "kaputt.vlt", m_store, nullptr, false);
-    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserError);
-    QSignalSpy recognitions(m_wrapper.get(), &ParserWrapper::sendAntlrError);
+    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserErrors);
+    QSignalSpy recognitions(m_wrapper.get(), &ParserWrapper::sendAntlrErrors);
     const QByteArray text = "f()\n"
                             "{\n"
                             "    x = 1\n"
@@ -631,12 +640,12 @@ void TstParserWrapper::aMissingTokenIsShownWithTheSourceAroundIt()
                             "    return;\n"
                             "}\n";
     parse(tree, text, 2, "kaputt.vlt");
-    QCOMPARE(errors.count(), 1);
-    const auto error = errors.first().first().value<VeltError>();
+    QCOMPARE(sent<VeltError>(errors).size(), 1);
+    const VeltError error = sent<VeltError>(errors).first();
     QCOMPARE(error.line(), 4);
     QCOMPARE(error.startColumn(), 5);
-    QCOMPARE(recognitions.count(), 1);
-    const auto raw = recognitions.first().first().value<AntlrError>();
+    QCOMPARE(sent<AntlrError>(recognitions).size(), 1);
+    const AntlrError raw = sent<AntlrError>(recognitions).first();
     const QByteArray context(raw.sourceContext);
     QCOMPARE(context, text);
     QCOMPARE(context.mid(raw.positionInSource), text.mid(text.indexOf("y = 2;")));
@@ -754,12 +763,12 @@ void TstParserWrapper::hostileSources()
     QFETCH(QByteArray, text);
     QFETCH(bool, reported);
     SyntaxBaum tree(7, 2, 43, "boese.vlt", m_store, nullptr, false);
-    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserError);
+    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserErrors);
     // Whatever the result, the parse ends, releases its lock and leaves a usable tree.
     parse(tree, text, 2, "boese.vlt");
     QVERIFY(m_wrapper->lock().tryLockForWrite());
     m_wrapper->lock().unlock();
-    QVERIFY(errors.count() < 1000);
+    QVERIFY(sent<VeltError>(errors).size() < 1000);
     if (reported)
         QVERIFY2(!m_reported.isEmpty(), "the source is refused with a message");
     QVERIFY(tree.getSymbolTable(-1));

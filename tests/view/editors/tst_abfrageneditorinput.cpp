@@ -837,11 +837,13 @@ void TstAbfragenEditorInput::headerBlockOnlyInAQuery()
                                           "    dh.aname = \"x\";\n}\nvar menge(9,2);\n"
                                           "main()\n{\n    return;\n}\n@");
     AbfragenEditor *editor = open(source, quint8(editType), false);
-    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserError);
+    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserErrors);
     reparse();
     QStringList errorLines;
-    for (const QList<QVariant> &error : qAsConst(errors))
-        errorLines << QString::number(error.at(0).value<VeltError>().line());
+    for (const QList<QVariant> &batch : qAsConst(errors)) {
+        for (const VeltError &error : batch.at(0).value<QVector<VeltError>>())
+            errorLines << QString::number(error.line());
+    }
     QCOMPARE(errorLines.isEmpty(), renewed);
     if (!renewed)
         QVERIFY2(errorLines.contains(QStringLiteral("6")), qPrintable(errorLines.join(',')));

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QThread>
+#include <QVector>
 
 #include <memory>
 
@@ -85,8 +86,8 @@ public:
         m_wrapper->moveToThread(&m_thread);
         connect(&m_thread, &QThread::finished, m_wrapper, &QObject::deleteLater);
         m_thread.start();
-        connect(m_wrapper, &ParserWrapper::sendParserError, this,
-                [this](const VeltError &error) { m_errors << error; }, Qt::QueuedConnection);
+        connect(m_wrapper, &ParserWrapper::sendParserErrors, this,
+                [this](const QVector<VeltError> &errors) { m_errors += errors; }, Qt::QueuedConnection);
         connect(m_wrapper, &ParserWrapper::finished, this, &ParseService::takeResult, Qt::QueuedConnection);
         connect(editor, &AbfragenEditor::requestStartTask, this, &ParseService::serve);
         editor->setParseServiceConnected(true);
@@ -135,7 +136,7 @@ private:
     SyntaxBaum *m_tree;
     QThread m_thread;
     ParserWrapper *m_wrapper; // lives in the thread, deleted when it finishes
-    QList<VeltError> m_errors;
+    QVector<VeltError> m_errors;
     bool m_running = false;
     bool m_again = false;
 };

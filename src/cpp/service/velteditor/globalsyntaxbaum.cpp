@@ -96,6 +96,8 @@ GlobalSyntaxBaum::GlobalSyntaxBaum(GlobalContext *context,
     // Carried across the thread boundary in queued signals.
     qRegisterMetaType<VeltError>();
     qRegisterMetaType<AntlrError>();
+    qRegisterMetaType<QVector<VeltError>>();
+    qRegisterMetaType<QVector<AntlrError>>();
     qRegisterMetaType<SyntaxBaum *>();
     m_filePath = fileFolder();
     // Deleted when the editor thread finishes (moveParserToThread), or with this object when it
@@ -200,10 +202,10 @@ void GlobalSyntaxBaum::connectParser()
     m_parserConnections
         << connect(this, &GlobalSyntaxBaum::startParse, m_parser, &ParserWrapper::parseSource)
         << connect(m_parser, &ParserWrapper::finished, this, &GlobalSyntaxBaum::parserFinished)
-        << connect(m_parser, &ParserWrapper::sendParserError, this,
-                   &GlobalSyntaxBaum::processParserError)
-        << connect(m_parser, &ParserWrapper::sendAntlrError, this,
-                   &GlobalSyntaxBaum::processAntlrError);
+        << connect(m_parser, &ParserWrapper::sendParserErrors, this,
+                   &GlobalSyntaxBaum::processParserErrors)
+        << connect(m_parser, &ParserWrapper::sendAntlrErrors, this,
+                   &GlobalSyntaxBaum::processAntlrErrors);
 }
 
 void GlobalSyntaxBaum::disconnectParser()
@@ -503,6 +505,24 @@ void GlobalSyntaxBaum::processParserError(const VeltError &error)
         m_parser->setIncludeStatus(error.fileName(), 3);
         m_failedIncludes.append(error.fileName());
     }
+}
+
+void GlobalSyntaxBaum::processParserErrors(const QVector<VeltError> &errors)
+{
+    for (const VeltError &error : errors)
+        processParserError(error);
+    // The editors keep copies of what they show; the tens of thousands of messages of a long
+    // source go in the editor thread, as the parse's tables do.
+    if (m_parser)
+        QMetaObject::invokeMethod(m_parser.data(), [errors]() {}, Qt::QueuedConnection);
+}
+
+void GlobalSyntaxBaum::processAntlrErrors(const QVector<AntlrError> &errors)
+{
+    if (!m_debugLogging)
+        return;
+    for (const AntlrError &error : errors)
+        processAntlrError(error);
 }
 
 void GlobalSyntaxBaum::processAntlrError(const AntlrError &error)

@@ -16,6 +16,7 @@
 #include <QSharedPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 
 class AutovervollstaendigungModel;
 class GlobalContext;
@@ -92,7 +93,10 @@ public slots:
     void parseAbfrage(const QString &fileName, bool forIncludes = false);
     void parserFinished(int retc);
     void processParserError(const VeltError &error);
+    // A parse's messages, each handed on as processParserError does, in their order.
+    void processParserErrors(const QVector<VeltError> &errors);
     void processAntlrError(const AntlrError &error);
+    void processAntlrErrors(const QVector<AntlrError> &errors);
     void checkWaitForIncludes();
     // The running parse has taken longer than its limit: it is stopped.
     void stopOverlongParse();

@@ -343,10 +343,10 @@ void ParserWrapper::startParse(SyntaxBaum *tree, const QByteArray &text, int que
     const QVector<VeltError> errors = std::exchange(m_heldErrors, {});
     const QVector<AntlrError> antlrErrors = std::exchange(m_heldAntlrErrors, {});
     if (result != ParseStopped) {
-        for (const VeltError &error : errors)
-            emit sendParserError(error);
-        for (const AntlrError &error : antlrErrors)
-            emit sendAntlrError(error);
+        if (!errors.isEmpty())
+            emit sendParserErrors(errors);
+        if (!antlrErrors.isEmpty())
+            emit sendAntlrErrors(antlrErrors);
     }
     emit finished(result);
 }

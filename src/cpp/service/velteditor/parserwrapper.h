@@ -92,8 +92,11 @@ public slots:
 
 signals:
     void finished(int result);
-    void sendParserError(const VeltError &error);
-    void sendAntlrError(const AntlrError &error);
+    // The messages and recognition errors of one parse, in the order the compile reported them,
+    // each kind in one signal: one queued signal a message held the GUI thread behind tens of
+    // thousands of events at the end of a long source's parse.
+    void sendParserErrors(const QVector<VeltError> &errors);
+    void sendAntlrErrors(const QVector<AntlrError> &errors);
 
 private:
     int initialise();
