@@ -9,19 +9,26 @@
 //   seconds. Baseline: a QPlainTextEdit given the same text whose highlighter underlines the same
 //   statements with the toolkit's own wave, the plain way of marking errors.
 // - The end of the parse of a 100,000-line source (KRS_BENCH_STRESS_LINES=N sets the size): the
-//   longest gap from the moment the parse service reports the parse done until the editor has
-//   taken it and a second has passed. Baseline: the gaps of a GUI thread with nothing to do for
-//   as long, which show what the machine's load alone makes of them.
+//   longest gap from the moment the parse service reports the parse done, or its first message
+//   arrives, until the editor has taken it and a second has passed. Three sources: a regular
+//   one, short functions without messages, and short functions that each get a message (after a
+//   header and a main), whose messages arrive, mark their lines and are painted on the editor's
+//   summary strip. Baseline: the gaps of a GUI thread with nothing to do for as long, which show
+//   what the machine's load alone makes of them.
 // - The memory of a parse that the service stops for its memory: 2,500 nested if blocks
 //   (KRS_BENCH_STRESS_DEPTH=a,b,...; in this build 5,000 reach the parser's nesting bound, which
 //   ends the parse early), as resident memory: its peak above the start, when it passed the
 //   stop's limit and when the parse service reported the parse done, and what stays resident a
 //   second after that. Baseline: a regular source of as many lines, parsed whole.
+// KRS_BENCH_STRESS_PARTS=errors,nesting,parse-end,memory picks the parts run (all by default);
+// KRS_BENCH_STRESS_KINDS=1,2,3 the sources of the parse end (regular, short functions, with messages).
 #include "clientrecords.h"
 #include "contextfixture.h"
 #include "scripteditorbench.h"
+#include "testrecords.h"
 #include "veltbenchsource.h"
 
+#include "engine/networkapp.h"
 #include "service/velteditor/editorverwalter.h"
 #include "service/velteditor/globalsyntaxbaum.h"
 #include "service/velteditor/serversymbolstore.h"
@@ -29,6 +36,7 @@
 #include "utilitys/residentmemory.h"
 #include "view/editors/abfrageneditor.h"
 #include "view/editors/editor.h"
+#include "view/editors/scrollsummaryview.h"
 #include "view/app/networkappviewdefault.h"
 
 #include <QApplication>
@@ -39,8 +47,11 @@
 #include <QTextDocument>
 #include <QThread>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -90,6 +101,24 @@ QString shortFunctions(int lines)
         made << QStringLiteral("f%1(a)").arg(f) << QStringLiteral("{") << QStringLiteral("    return a;")
              << QStringLiteral("}");
     return made.mid(0, lines).join(QLatin1Char('\n'));
+}
+
+// Functions of four lines each after a header and a main; each gets a message of the compiler
+// (it ends without a return).
+QString functionsWithMessages(int lines)
+{
+    QStringList made{QStringLiteral("header()"), QStringLiteral("{"), QStringLiteral("}"), QStringLiteral("main()"),
+                     QStringLiteral("{"), QStringLiteral("    return;"), QStringLiteral("}")};
+    for (int f = 0; made.size() < lines; ++f)
+        made << QStringLiteral("f%1(a, b)").arg(f) << QStringLiteral("{")
+             << QStringLiteral("    x = a + b * %1;").arg(f) << QStringLiteral("}");
+    return made.mid(0, lines).join(QLatin1Char('\n'));
+}
+
+bool partRun(const char *part)
+{
+    const QByteArray parts = qgetenv("KRS_BENCH_STRESS_PARTS");
+    return parts.isEmpty() || parts.split(',').contains(QByteArray(part));
 }
 
 QString nestedBlocks(int depth)
@@ -247,29 +276,99 @@ void printLine(const char *what, int count, const Gaps &ours, const Gaps &plain)
     std::fflush(stdout);
 }
 
-// The longest gap from the parse service's report of the parse's end until the editor has taken
-// it and a second has passed.
-double runOursParseEnd(ContextFixture &fixture, const QString &text)
+struct ParseEnd
 {
+    double longest = 0;
+    int marks = 0;
+    int summaryPaints = 0;
+};
+
+std::unique_ptr<ZWQobject> programWindow(GlobalContext *context)
+{
+    QByteArray record = TestRecords::record('w', 1, 3128);
+    record[53] = 1;
+    record[56] = 0x01;
+    return ClientRecords::make(context, record);
+}
+
+// The longest gap from the parse service's first message or its report of the parse's end,
+// whichever comes first, until the editor has taken it and a second has passed; the parser's
+// marks and the summary strip's paints in that time. The editor is made by a program instance
+// from the records as the connection hands them over, so it has the instance's design and fonts.
+ParseEnd runOursParseEnd(ContextFixture &fixture, const QString &text)
+{
+    ParseEnd figures;
+    std::vector<ZWQobject *> records;
+    records.push_back(ClientRecords::make(fixture.context(), editRecord()).release());
+    for (const QByteArray &chunk : textRecords(text.toLatin1()))
+        records.push_back(ClientRecords::make(fixture.context(), chunk).release());
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    records.push_back(ClientRecords::make(fixture.context(), showAll).release());
     GapMonitor monitor;
     monitor.start(CountingHeap::inUse());
-    OpenEditor open = openEditor(fixture, text);
+    auto app = std::make_unique<NetworkApp>(1, fixture.context(), nullptr);
+    app->processPackage(programWindow(fixture.context()));
+    QObject *view = app->targetWindow(-1);
+    EditorVerwalter *manager = nullptr;
+    AbfragenEditor *inner = nullptr;
+    Editor *editor = nullptr;
     size_t mark = 0;
+    bool begun = false;
     bool ended = false;
-    QObject::connect(open.manager->syntaxTree().data(),
-                     qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished), [&] {
-                         if (!ended)
-                             mark = monitor.gapCount();
-                         ended = true;
-                     });
-    if (!runUntil([&] { return ended && open.settled(); }, settleLimitMs()))
+    PaintCounter summaryPaints;
+    const auto begin = [&] {
+        if (!begun) {
+            mark = monitor.gapCount();
+            summaryPaints.paints = 0;
+        }
+        begun = true;
+    };
+    const auto found = [&] {
+        if (manager == nullptr && view != nullptr && (manager = view->findChild<EditorVerwalter *>()) != nullptr) {
+            GlobalSyntaxBaum *service = manager->syntaxTree().data();
+            QObject::connect(service, &GlobalSyntaxBaum::sendParserError, begin);
+            QObject::connect(service, qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished), [&] {
+                begin();
+                ended = true;
+            });
+        }
+        if (editor == nullptr && view != nullptr && (editor = view->findChild<Editor *>()) != nullptr) {
+            inner = editor->getAbfragenEditor();
+            editor->summaryView()->installEventFilter(&summaryPaints);
+            editor->window()->resize(EditorSize);
+        }
+        return manager != nullptr && editor != nullptr;
+    };
+    std::atomic<bool> handedOver{false};
+    std::thread connection([&app, &records, &handedOver] {
+        for (size_t i = 0; i < records.size(); i += 8)
+            app->processIncomingBatch(records.data() + i, int(std::min(size_t(8), records.size() - i)));
+        handedOver = true;
+    });
+    const auto settled = [&] {
+        return found() && ended && inner != nullptr && inner->syntaxBaum() != nullptr
+               && !manager->syntaxTree()->isParsing() && !inner->parserTimer()->isActive() && !manager->threadBusy();
+    };
+    if (!runUntil([&] { return handedOver && settled(); }, settleLimitMs()))
         std::fprintf(stderr, "ours: the parse did not end\n");
+    connection.join();
     QTest::qWait(1000);
     monitor.stop();
-    const double longest = monitor.longestSince(mark);
-    open.editor.reset();
-    open.manager.reset();
-    return longest;
+    figures.longest = monitor.longestSince(mark);
+    if (inner != nullptr) {
+        figures.marks = inner->lineMarkMap().keys(AbfragenEditor::ParserError).size();
+        figures.summaryPaints = summaryPaints.paints;
+        if (qEnvironmentVariableIsSet("KRS_BENCH_SCRIPT_TRACE"))
+            std::fprintf(stderr, "summary strip %d x %d\n", editor->summaryView()->width(),
+                         editor->summaryView()->height());
+        editor->summaryView()->removeEventFilter(&summaryPaints);
+    }
+    app.reset();
+    // What the instance left to be deleted goes before the baseline's idle time.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    return figures;
 }
 
 double runIdle(int ms)
@@ -341,28 +440,34 @@ int main(int argc, char **argv)
     ContextFixture::installHardwareInfo(fixture.context(), 0.25, 0.25);
     NetworkAppViewDefault::install();
     std::printf("The script editor on stressing sources; gaps of the GUI thread\n");
-    for (int repeats : counts("KRS_BENCH_STRESS_REPEATS", {10000})) {
+    for (int repeats : partRun("errors") ? counts("KRS_BENCH_STRESS_REPEATS", {10000}) : QList<int>()) {
         const QString text = errorLine(repeats);
         const Gaps plain = runPlainLine(fixture, text);
         const Gaps ours = runOursLine(fixture, text);
         printLine("errors", repeats, ours, plain);
     }
-    for (int depth : counts("KRS_BENCH_STRESS_NESTING", {10000})) {
+    for (int depth : partRun("nesting") ? counts("KRS_BENCH_STRESS_NESTING", {10000}) : QList<int>()) {
         const QString text = nestedLine(depth);
         const Gaps plain = runPlainLine(fixture, text);
         const Gaps ours = runOursLine(fixture, text);
         printLine("nesting", depth, ours, plain);
     }
-    for (int lines : counts("KRS_BENCH_STRESS_LINES", {100000})) {
-        for (const bool functions : {false, true}) {
-            const double ours = runOursParseEnd(fixture, functions ? shortFunctions(lines) : VeltBenchSource::source(lines));
+    for (int lines : partRun("parse-end") ? counts("KRS_BENCH_STRESS_LINES", {100000}) : QList<int>()) {
+        for (const int kind : counts("KRS_BENCH_STRESS_KINDS", {1, 2, 3})) {
+            const QString text = kind == 1   ? VeltBenchSource::source(lines)
+                                 : kind == 2 ? shortFunctions(lines)
+                                             : functionsWithMessages(lines);
+            const char *what = kind == 1 ? "" : kind == 2 ? " of short functions" : " of functions with messages";
+            const ParseEnd ours = runOursParseEnd(fixture, text);
             const double idle = runIdle(2000);
-            std::printf("parse end %6d lines%s  ours: longest %7.1f ms | baseline idle: longest %6.1f ms | ratio x%.2f\n",
-                        lines, functions ? " of short functions" : "", ours, idle, idle > 0 ? ours / idle : 0.0);
+            std::printf("parse end %6d lines%s  ours: longest %7.1f ms (%d marks, %d summary paints) | baseline idle: "
+                        "longest %6.1f ms | ratio x%.2f\n",
+                        lines, what, ours.longest, ours.marks, ours.summaryPaints, idle,
+                        idle > 0 ? ours.longest / idle : 0.0);
             std::fflush(stdout);
         }
     }
-    for (int depth : counts("KRS_BENCH_STRESS_DEPTH", {2500})) {
+    for (int depth : partRun("memory") ? counts("KRS_BENCH_STRESS_DEPTH", {2500}) : QList<int>()) {
         const QString nested = nestedBlocks(depth);
         const int lines = nested.count(QLatin1Char('\n')) + 1;
         // The parse service's limit: 512 MB and 16 KB a line.
