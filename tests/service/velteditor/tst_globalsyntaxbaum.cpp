@@ -619,10 +619,10 @@ constexpr qint64 SanitizerHeldBytes = 0;
 void TstGlobalSyntaxBaum::parseOverItsMemoryIsStopped_data()
 {
     QTest::addColumn<int>("depth");
-    // 13 KB: the parse outgrows the limit while the parser reads the text.
-    QTest::newRow("in the parser") << 1200;
-    // 22 KB: the parser stays within the limit, the compiler of its tree outgrows it.
-    QTest::newRow("in the compiler") << 2000;
+    // Four functions of nested blocks, 52 KB and 88 KB; the deeper one passes the parser's
+    // nesting guard only where the parser's frames are small.
+    QTest::newRow("1,200 levels") << 1200;
+    QTest::newRow("2,000 levels") << 2000;
 }
 
 // A parse that makes the program's memory grow past its limit is stopped as an overlong one is:
@@ -633,12 +633,13 @@ void TstGlobalSyntaxBaum::parseOverItsMemoryIsStopped()
     QFETCH(int, depth);
 #ifdef KRS_TEST_ASAN
     // The sanitized parser's frames are larger: its nesting guard cuts the tree so early that the
-    // compiler of what is left stays within the limit (42 MB at this depth). The compiler's own
-    // stop is tested in the Velt compiler's tests.
-    if (qstrcmp(QTest::currentDataTag(), "in the compiler") == 0)
+    // compiler of what is left stays within the limit. The compiler's own stop is tested in the
+    // Velt compiler's tests.
+    if (qstrcmp(QTest::currentDataTag(), "2,000 levels") == 0)
         QSKIP("the nesting guard of the sanitized parser leaves the compiler too small a tree");
 #endif
-    constexpr qint64 Limit = qint64(64) << 20;
+    constexpr int LimitMb = 32;
+    constexpr qint64 Limit = qint64(LimitMb) << 20;
     QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
     open(1, "tief.vlt", "var a(9,4);\n// TODO behalten\n");
     QVERIFY(settle());
@@ -647,12 +648,15 @@ void TstGlobalSyntaxBaum::parseOverItsMemoryIsStopped()
     m_project->setParseMemoryLimit(Limit, 0);
     // The memory limit is what stops it, however slowly a loaded machine or the sanitizers parse.
     m_project->setParseTimeLimit(600000, 0);
-    // A source whose parse grows without end: nested blocks whose conditions are no comparisons,
-    // each reported with the whole block it stands in.
-    QByteArray nested = "f()\n{\n";
-    for (int i = 0; i < depth; ++i)
-        nested += "if (a) {\n";
-    nested += QByteArray("}\n").repeated(depth) + "return;\n}\n";
+    // A source whose parse takes much memory: functions of nested blocks whose conditions are no
+    // comparisons.
+    QByteArray nested;
+    for (int f = 0; f < 4; ++f) {
+        nested += "f" + QByteArray::number(f) + "()\n{\n";
+        for (int i = 0; i < depth; ++i)
+            nested += "if (a) {\n";
+        nested += QByteArray("}\n").repeated(depth) + "return;\n}\n";
+    }
     m_documents.last()->setPlainText(QString::fromLatin1(nested));
     const qint64 before = ResidentMemory::bytes();
     QVERIFY(before > 0);
@@ -664,7 +668,7 @@ void TstGlobalSyntaxBaum::parseOverItsMemoryIsStopped()
     QVERIFY(settle(120000));
     sampler.stop();
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.at(0).at(1).toString(), m_fixture->context()->trl(178, 1).arg(64));
+    QCOMPARE(finished.at(0).at(1).toString(), m_fixture->context()->trl(178, 1).arg(LimitMb));
     // Past the limit by what a loaded machine lets it grow between two looks, not by gigabytes.
     const qint64 slack = (qint64(256) << 20) + SanitizerHeldBytes;
     QVERIFY2(most - before < Limit + slack, qPrintable(QString::number((most - before) >> 20)));
