@@ -3,6 +3,7 @@
 #include "VeltCompiler.h"
 #include "quelldateien.h"
 #include "veltfehlerberichte.h"
+#include "veltfollowstack.h"
 #include "veltg_compiler_meldungen.h"
 #include "veltgkonstantenverwaltung.h"
 #include "veltgtypenverwaltung.h"
@@ -88,6 +89,25 @@ static void *mismatchedSet(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_BITSET_LI
     return NULL;
 }
 
+/* The runtime's recovery, except that it tests the follow sets of the active rules one by one
+ * instead of building their union first, as the parser does: the union costs as much as the
+ * nesting is deep, and a deep nesting of errors (or a stopped run, whose rules all meet the end
+ * of the nodes) is recovered from once on every level on the way out, which held a compile of
+ * 5,000 nested conditions for tens of seconds. */
+static void resynchronise(pANTLR3_BASE_RECOGNIZER recognizer)
+{
+    pANTLR3_INT_STREAM input = ((pANTLR3_TREE_PARSER)recognizer->super)->ctnstream->tnstream->istream;
+    pANTLR3_RECOGNIZER_SHARED_STATE state = recognizer->state;
+    if (state->lastErrorIndex == input->index(input))
+        input->consume(input);
+    state->lastErrorIndex = input->index(input);
+    for (ANTLR3_UINT32 type = input->_LA(input, 1);
+         type != ANTLR3_TOKEN_EOF && !veltInSomeFollowSet(state->following, type); type = input->_LA(input, 1))
+        input->consume(input);
+    state->error = ANTLR3_FALSE;
+    state->failed = ANTLR3_FALSE;
+}
+
 static void releaseKlasseEntry(void *klasse)
 {
     Klasse *table = klasse;
@@ -153,6 +173,7 @@ pVeltCompiler createCompiler(pANTLR3_COMMON_TREE_NODE_STREAM nodes, MessageConte
     pANTLR3_BASE_RECOGNIZER recognizer = recognizerOf(ctx);
     recognizer->recoverFromMismatchedToken = mismatchedNode;
     recognizer->recoverFromMismatchedSet = mismatchedSet;
+    recognizer->recover = resynchronise;
     if (veltInstallParserMemo(recognizer) != 0) {
         ctx->generatedFree(ctx);
         return NULL;
