@@ -15,13 +15,17 @@
 //   header and a main), whose messages arrive, mark their lines and are painted on the editor's
 //   summary strip. Baseline: the gaps of a GUI thread with nothing to do for as long, which show
 //   what the machine's load alone makes of them.
-// - The memory of a parse that the service stops for its memory: 2,500 nested if blocks
-//   (KRS_BENCH_STRESS_DEPTH=a,b,...; in this build 5,000 reach the parser's nesting bound, which
-//   ends the parse early), as resident memory: its peak above the start, when it passed the
-//   stop's limit and when the parse service reported the parse done, and what stays resident a
-//   second after that. Baseline: a regular source of as many lines, parsed whole.
+// - The memory of a parse of deeply nested if blocks, 2,500 and 5,000 levels
+//   (KRS_BENCH_STRESS_DEPTH=a,b,...), one level a line and all on one line, in an editor thread
+//   with a stack of 64 MB (KRS_BENCH_STRESS_STACK_MB), on which 5,000 levels reach the tree
+//   compiler: resident memory, its peak above the start, when it passed the service's memory
+//   limit, when the service stopped the parse (for its time or memory), when the service reported
+//   the parse done, and what stays resident a second after that. Baseline: a regular source of as
+//   many lines, parsed whole.
 // KRS_BENCH_STRESS_PARTS=errors,nesting,parse-end,memory picks the parts run (all by default);
-// KRS_BENCH_STRESS_KINDS=1,2,3 the sources of the parse end (regular, short functions, with messages).
+// KRS_BENCH_STRESS_KINDS=1,2,3 the sources of the parse end (regular, short functions, with
+// messages); KRS_BENCH_STRESS_SOURCES=1,2,3 those of the memory (a level a line as type 2 as the
+// earlier rows parsed it, the same as type 1 as the edit record's editor does, one line as type 1).
 #include "clientrecords.h"
 #include "contextfixture.h"
 #include "scripteditorbench.h"
@@ -31,6 +35,7 @@
 #include "engine/networkapp.h"
 #include "service/velteditor/editorverwalter.h"
 #include "service/velteditor/globalsyntaxbaum.h"
+#include "service/velteditor/parserwrapper.h"
 #include "service/velteditor/serversymbolstore.h"
 #include "service/velteditor/structurestore.h"
 #include "utilitys/residentmemory.h"
@@ -59,6 +64,10 @@ using namespace ScriptEditorBench;
 
 const QSize EditorSize(900, 700);
 constexpr int BlinkMs = 3000;
+// The editor thread's stack in the memory rows (KRS_BENCH_STRESS_STACK_MB sets it).
+const int StackMb = qEnvironmentVariableIntValue("KRS_BENCH_STRESS_STACK_MB") > 0
+                        ? qEnvironmentVariableIntValue("KRS_BENCH_STRESS_STACK_MB")
+                        : 64;
 
 struct Gaps
 {
@@ -385,22 +394,27 @@ struct MemoryFigures
     double peakMb = 0;
     double heldMb = 0;
     double overLimitAtS = -1;
+    double stoppedAtS = -1;
     double endedAtS = -1;
 };
 
 // Resident memory of the parse of the text as a source of its own, sampled every 20 ms, from the
 // parse's start until a second after the parse service reported it done.
-MemoryFigures runMemory(ContextFixture &fixture, const QString &text, double limitMb)
+MemoryFigures runMemory(ContextFixture &fixture, const QString &text, double limitMb, int fileType)
 {
     MemoryFigures figures;
     GlobalSyntaxBaum service(fixture.context(), QSharedPointer<ServerSymbolStore>::create(),
                              QSharedPointer<StructureStore>::create());
     QThread thread;
     thread.setObjectName(QStringLiteral("EditorThread"));
+    // The parser's nesting bound follows the thread's stack: with the 8 MB of a usual system,
+    // 5,000 levels end early in the parser; a system giving threads more lets them reach the
+    // tree compiler.
+    thread.setStackSize(uint(StackMb) << 20);
     service.moveParserToThread(&thread);
     thread.start();
     const auto document = QSharedPointer<QTextDocument>::create(text);
-    service.getSyntaxBaum(1, 2, 43, QStringLiteral("tief.vlt"), document);
+    service.getSyntaxBaum(1, fileType, 43, QStringLiteral("tief.vlt"), document);
     const qint64 before = ResidentMemory::bytes();
     qint64 peak = before;
     QElapsedTimer clock;
@@ -411,6 +425,8 @@ MemoryFigures runMemory(ContextFixture &fixture, const QString &text, double lim
         peak = std::max(peak, now);
         if (figures.overLimitAtS < 0 && double(now - before) / 1048576.0 > limitMb)
             figures.overLimitAtS = double(clock.elapsed()) / 1000.0;
+        if (figures.stoppedAtS < 0 && service.parser() != nullptr && service.parser()->stopRequested())
+            figures.stoppedAtS = double(clock.elapsed()) / 1000.0;
     });
     sampler.start(20);
     bool ended = false;
@@ -467,20 +483,36 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
     }
-    for (int depth : partRun("memory") ? counts("KRS_BENCH_STRESS_DEPTH", {2500}) : QList<int>()) {
-        const QString nested = nestedBlocks(depth);
-        const int lines = nested.count(QLatin1Char('\n')) + 1;
-        // The parse service's limit: 512 MB and 16 KB a line.
-        const double limitMb = 512.0 + 16.0 * lines / 1024.0;
-        const MemoryFigures regular = runMemory(fixture, VeltBenchSource::source(lines), limitMb);
-        const MemoryFigures ours = runMemory(fixture, nested, limitMb);
-        std::printf("memory %5d levels (%d lines, limit %.0f MB)  ours: peak %7.0f MB, over the limit at %5.1f s, "
-                    "ended at %5.1f s, held %7.0f MB | baseline regular source: peak %5.0f MB, ended at %5.1f s, "
-                    "held %5.0f MB | ratio peak x%.2f held x%.2f\n",
-                    depth, lines, limitMb, ours.peakMb, ours.overLimitAtS, ours.endedAtS, ours.heldMb, regular.peakMb,
-                    regular.endedAtS, regular.heldMb, regular.peakMb > 0 ? ours.peakMb / regular.peakMb : 0.0,
-                    regular.heldMb > 0 ? ours.heldMb / regular.heldMb : 0.0);
-        std::fflush(stdout);
+    for (int depth : partRun("memory") ? counts("KRS_BENCH_STRESS_DEPTH", {2500, 5000}) : QList<int>()) {
+        // The source type of the earlier rows, then as the editor of the edit record opens them;
+        // the baseline is a source of classes, type 2.
+        const struct
+        {
+            const char *what;
+            QString text;
+            int fileType;
+        } sources[] = {{"a level a line, type 2", nestedBlocks(depth), 2},
+                       {"a level a line, type 1", nestedBlocks(depth), 1},
+                       {"one line, type 1", nestedLine(depth), 1}};
+        const QList<int> picked = counts("KRS_BENCH_STRESS_SOURCES", {1, 2, 3});
+        for (int i = 0; i < 3; ++i) {
+            if (!picked.contains(i + 1))
+                continue;
+            const auto &source = sources[i];
+            const int lines = source.text.count(QLatin1Char('\n')) + 1;
+            // The parse service's limit: 512 MB and 16 KB a line.
+            const double limitMb = 512.0 + 16.0 * lines / 1024.0;
+            const MemoryFigures regular = runMemory(fixture, VeltBenchSource::source(lines), limitMb, 2);
+            const MemoryFigures ours = runMemory(fixture, source.text, limitMb, source.fileType);
+            std::printf("memory %5d levels, %s (%d lines, limit %.0f MB)  ours: peak %7.0f MB, over the limit at %5.1f s, "
+                        "stopped at %5.1f s, ended at %5.1f s, held %7.0f MB | baseline regular source: peak %5.0f MB, "
+                        "ended at %5.1f s, held %5.0f MB | ratio peak x%.2f held x%.2f\n",
+                        depth, source.what, lines, limitMb, ours.peakMb, ours.overLimitAtS, ours.stoppedAtS,
+                        ours.endedAtS, ours.heldMb, regular.peakMb, regular.endedAtS, regular.heldMb,
+                        regular.peakMb > 0 ? ours.peakMb / regular.peakMb : 0.0,
+                        regular.heldMb > 0 ? ours.heldMb / regular.heldMb : 0.0);
+            std::fflush(stdout);
+        }
     }
     return 0;
 }
