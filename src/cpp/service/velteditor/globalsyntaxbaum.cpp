@@ -519,10 +519,14 @@ void GlobalSyntaxBaum::processParserErrors(const QVector<VeltError> &errors)
 
 void GlobalSyntaxBaum::processAntlrErrors(const QVector<AntlrError> &errors)
 {
-    if (!m_debugLogging)
-        return;
-    for (const AntlrError &error : errors)
-        processAntlrError(error);
+    if (m_debugLogging) {
+        for (const AntlrError &error : errors)
+            processAntlrError(error);
+    }
+    // Each report holds its texts in place, a few kilobytes: those of tens of thousands of errors
+    // go in the editor thread.
+    if (m_parser)
+        QMetaObject::invokeMethod(m_parser.data(), [errors]() {}, Qt::QueuedConnection);
 }
 
 void GlobalSyntaxBaum::processAntlrError(const AntlrError &error)
