@@ -285,6 +285,16 @@ void printLine(const char *what, int count, const Gaps &ours, const Gaps &plain)
     std::fflush(stdout);
 }
 
+// The window of the parse-end rows: 900 x 700, or KRS_BENCH_STRESS_WINDOW=WxH (a person's
+// editor is often as large as the screen).
+QSize parseEndWindowSize()
+{
+    const QList<QByteArray> given = qgetenv("KRS_BENCH_STRESS_WINDOW").split('x');
+    if (given.size() == 2 && given.at(0).toInt() > 0 && given.at(1).toInt() > 0)
+        return QSize(given.at(0).toInt(), given.at(1).toInt());
+    return EditorSize;
+}
+
 struct ParseEnd
 {
     double longest = 0;
@@ -345,7 +355,7 @@ ParseEnd runOursParseEnd(ContextFixture &fixture, const QString &text)
         if (editor == nullptr && view != nullptr && (editor = view->findChild<Editor *>()) != nullptr) {
             inner = editor->getAbfragenEditor();
             editor->summaryView()->installEventFilter(&summaryPaints);
-            editor->window()->resize(EditorSize);
+            editor->window()->resize(parseEndWindowSize());
         }
         return manager != nullptr && editor != nullptr;
     };
