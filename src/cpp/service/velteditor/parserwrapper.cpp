@@ -262,7 +262,12 @@ ParserWrapper::ParserWrapper(const QString &directory, QObject *parent)
     m_releaseParseMemory = new QTimer(this);
     m_releaseParseMemory->setSingleShot(true);
     m_releaseParseMemory->setInterval(KeepParseMemoryMs);
-    connect(m_releaseParseMemory, &QTimer::timeout, this, [] { veltReleaseKeptPoolBlocks(); });
+    connect(m_releaseParseMemory, &QTimer::timeout, this, [] {
+        veltReleaseKeptPoolBlocks();
+        // What the parse freed on the heap, tens of megabytes for a deep nesting, the allocator
+        // would keep for this thread.
+        malloc_trim(0);
+    });
     std::memset(m_messages.get(), 0, sizeof(MessageContext));
     m_messageTexts->setMessageTableEnabled(true);
     m_messageTexts->setNewLanguage(1, QStringLiteral("Deutsch"));
