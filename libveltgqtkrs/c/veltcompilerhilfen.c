@@ -89,23 +89,13 @@ static void *mismatchedSet(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_BITSET_LI
     return NULL;
 }
 
-/* The runtime's recovery, except that it tests the follow sets of the active rules one by one
- * instead of building their union first, as the parser does: the union costs as much as the
- * nesting is deep, and a deep nesting of errors (or a stopped run, whose rules all meet the end
- * of the nodes) is recovered from once on every level on the way out, which held a compile of
- * 5,000 nested conditions for tens of seconds. */
+/* Recovery as the parser's: a deep nesting of errors (or a stopped run, whose rules all meet the
+ * end of the nodes) is recovered from once on every level on the way out, and the runtime's union
+ * of the follow sets held a compile of 5,000 nested conditions for tens of seconds. */
 static void resynchronise(pANTLR3_BASE_RECOGNIZER recognizer)
 {
     pANTLR3_INT_STREAM input = ((pANTLR3_TREE_PARSER)recognizer->super)->ctnstream->tnstream->istream;
-    pANTLR3_RECOGNIZER_SHARED_STATE state = recognizer->state;
-    if (state->lastErrorIndex == input->index(input))
-        input->consume(input);
-    state->lastErrorIndex = input->index(input);
-    for (ANTLR3_UINT32 type = input->_LA(input, 1);
-         type != ANTLR3_TOKEN_EOF && !veltInSomeFollowSet(state->following, type); type = input->_LA(input, 1))
-        input->consume(input);
-    state->error = ANTLR3_FALSE;
-    state->failed = ANTLR3_FALSE;
+    veltResynchronise(input, recognizer->state);
 }
 
 static void releaseKlasseEntry(void *klasse)
