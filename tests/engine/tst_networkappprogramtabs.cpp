@@ -328,12 +328,18 @@ void TstNetworkAppProgramTabs::childShownFreeTakesTheKeyboard()
     QVERIFY(root.waitFor([&] { return root.ids("_NET_ACTIVE_WINDOW", "WINDOW") == QList<unsigned long>{other}; },
                          KrsTest::stretchedWait(30000)));
     QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::focusWindow(), 30000);
-    // Each window that became the active one, and each that took the keyboard focus, in turn.
-    QList<QPointer<QWindow>> activated;
+    // Each window that became the active one, and each that took the keyboard focus, in turn. A
+    // window is taken by its widget as it stands when it becomes active: a native window made anew
+    // for the same widget later is still that widget's.
+    QList<QPointer<QWidget>> activated;
+    QStringList activatedTitles;
     QList<QPointer<QWidget>> focused;
     QObject watching;
-    connect(qApp, &QGuiApplication::focusWindowChanged, &watching,
-            [&activated](QWindow *window) { activated.append(window); });
+    connect(qApp, &QGuiApplication::focusWindowChanged, &watching, [&](QWindow *window) {
+        QWidget *widget = window ? QWidget::find(window->winId()) : nullptr;
+        activated.append(widget);
+        activatedTitles.append(window ? window->title() : QStringLiteral("(none)"));
+    });
     connect(qApp, &QApplication::focusChanged, &watching,
             [&focused](QWidget *, QWidget *now) { focused.append(now ? now->window() : nullptr); });
     NetworkApp *child = programs.startChild();
@@ -342,14 +348,10 @@ void TstNetworkAppProgramTabs::childShownFreeTakesTheKeyboard()
     QVERIFY(view->isWindow());
     // Waited for without Qt Test's second look at a failed wait, twice as long, which would take
     // a failing test past its limit.
-    const auto titles = [&activated] {
-        QStringList shown;
-        for (const QPointer<QWindow> &window : qAsConst(activated))
-            shown.append(window ? window->title() : QStringLiteral("(none)"));
-        return QStringLiteral("active in turn: ") + shown.join(QStringLiteral(", "));
+    const auto titles = [&activatedTitles] {
+        return QStringLiteral("active in turn: ") + activatedTitles.join(QStringLiteral(", "));
     };
-    QVERIFY2(QTest::qWaitFor([&] { return view->windowHandle() && activated.contains(view->windowHandle()); },
-                             KrsTest::stretchedWait(30000)),
+    QVERIFY2(QTest::qWaitFor([&] { return activated.contains(view); }, KrsTest::stretchedWait(30000)),
              qPrintable(titles()));
     QVERIFY2(QTest::qWaitFor([&] { return focused.contains(view); }, KrsTest::stretchedWait(30000)),
              qPrintable(titles()));
