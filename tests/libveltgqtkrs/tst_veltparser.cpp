@@ -5,8 +5,13 @@
 
 #include <QThread>
 
+#include <alloca.h>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
 
 // One source through lexer and parser: the tree as text, the include tokens and the
 // messages of the run.
@@ -38,6 +43,32 @@ static void compareNodeTexts(VeltNode *node, ParseRun &run)
         compareNodeTexts(veltNodeChild(node, i), run);
 }
 
+// Leaves the stack below the caller as deeper frames before it leave it, not cleared as fresh
+// pages are: a rule that reads a local it never set then meets garbage, as a parse that nests
+// less deeply than an earlier one does.
+__attribute__((noinline)) static void dirtyTheStack(std::size_t bytes)
+{
+    auto *area = static_cast<unsigned char *>(alloca(bytes));
+    std::memset(area, 0xa5, bytes);
+    asm volatile("" : : "r"(area) : "memory");
+}
+
+// The parse of the source in a thread of known stack size, so that the depth reached does not
+// hang on the shell's limit, over a stack that deeper frames used before.
+static ParseRun parseOnUsedStack(const std::function<ParseRun()> &parse)
+{
+    constexpr std::size_t StackBytes = 2 * 1024 * 1024;
+    ParseRun run;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        dirtyTheStack(StackBytes - 256 * 1024);
+        run = parse();
+    }));
+    thread->setStackSize(StackBytes);
+    thread->start();
+    thread->wait();
+    return run;
+}
+
 class TstVeltParser : public QObject
 {
     Q_OBJECT
@@ -56,6 +87,8 @@ private slots:
     void aSurplusLastTokenIsSkipped();
     void deepNestingEndsTheParseWithOneError_data();
     void deepNestingEndsTheParseWithOneError();
+    void stopAtANestingGuardEndsTheParseSilently_data();
+    void stopAtANestingGuardEndsTheParseSilently();
     void commentsNestedTooDeepEndEarly();
     void tokenNamesAndNodeTypes();
     void includeTokensAreCopiesTakenOutsidePredicates();
@@ -513,16 +546,57 @@ void TstVeltParser::deepNestingEndsTheParseWithOneError_data()
 void TstVeltParser::deepNestingEndsTheParseWithOneError()
 {
     QFETCH(QByteArray, source);
-    // A thread of known stack size, so the depth reached does not hang on the shell's limit.
-    ParseRun run;
-    std::unique_ptr<QThread> thread(QThread::create([&] { run = parse(source, VELT_KIND_SOURCE); }));
-    thread->setStackSize(2 * 1024 * 1024);
-    thread->start();
-    QVERIFY(thread->wait(5 * 60 * 1000));
+    const ParseRun run = parseOnUsedStack([&] { return parse(source, VELT_KIND_SOURCE); });
     QVERIFY2(m_fixture->reported.size() == 1, qPrintable(m_fixture->reported.mid(0, 3).join(QLatin1Char('\n'))));
     QVERIFY2(m_fixture->reported.first().endsWith(QString::fromUtf8(messageText(&m_fixture->messages, 176))),
              qPrintable(m_fixture->reported.first()));
     QCOMPARE(run.errors, 1u);
+}
+
+void TstVeltParser::stopAtANestingGuardEndsTheParseSilently_data()
+{
+    QTest::addColumn<QByteArray>("rule");
+    QTest::addColumn<bool>("stopped");
+    for (const char *rule : { "vp_class_or_group", "vp_strukturliste", "vp_rumpf_parameter_liste", "vp_bedingung",
+                              "vp_block", "vp_ausdruck", "vp_konkat_rest", "vp_num_ausdruck" }) {
+        QTest::addRow("%s stopped", rule) << QByteArray(rule) << true;
+        QTest::addRow("%s nested too deep", rule) << QByteArray(rule) << false;
+    }
+}
+
+// A rule whose nesting guard ends it, the run stopped or nested too deep already, ends there
+// without a message, whatever the stack held where the rule's locals lie: the guard comes
+// before the rule reads any of them.
+void TstVeltParser::stopAtANestingGuardEndsTheParseSilently()
+{
+    QFETCH(QByteArray, rule);
+    QFETCH(bool, stopped);
+    std::atomic<int> stop{ stopped ? 1 : 0 };
+    sourceFileTableSetStopRequest(m_table, &stop);
+    SourceFileRecord *record = add("test.vlt", "f(a(9,2)) { x = 1 /+ a; return; }", VELT_KIND_SOURCE);
+    QVERIFY(record != nullptr);
+    QCOMPARE(sourceFileSetupParser(record), 0);
+    pVeltParser parser = record->parser;
+    parser->nestingExceeded = stopped ? 0 : 1;
+    const std::map<QByteArray, std::function<pANTLR3_BASE_TREE()>> rules = {
+        { "vp_class_or_group", [parser] { return parser->vp_class_or_group(parser).tree; } },
+        { "vp_strukturliste", [parser] { return parser->vp_strukturliste(parser).tree; } },
+        { "vp_rumpf_parameter_liste", [parser] { return parser->vp_rumpf_parameter_liste(parser).tree; } },
+        { "vp_bedingung", [parser] { return parser->vp_bedingung(parser).tree; } },
+        { "vp_block", [parser] { return parser->vp_block(parser).tree; } },
+        { "vp_ausdruck", [parser] { return parser->vp_ausdruck(parser).tree; } },
+        { "vp_konkat_rest", [parser] { return parser->vp_konkat_rest(parser).tree; } },
+        { "vp_num_ausdruck", [parser] { return parser->vp_num_ausdruck(parser).tree; } },
+    };
+    const std::function<pANTLR3_BASE_TREE()> &ruleCall = rules.at(rule);
+    pANTLR3_BASE_TREE tree = nullptr;
+    parseOnUsedStack([&] {
+        tree = ruleCall();
+        return ParseRun();
+    });
+    QVERIFY2(m_fixture->reported.isEmpty(), qPrintable(m_fixture->reported.join(QLatin1Char('\n'))));
+    // A stopped rule leaves no tree, one nested too deep an error node.
+    QCOMPARE(tree == nullptr, stopped);
 }
 
 // Comments nest in the lexer: past its depth an opener is comment text, so the closers end the
@@ -531,11 +605,7 @@ void TstVeltParser::commentsNestedTooDeepEndEarly()
 {
     const int n = 600000;
     const QByteArray source = QByteArray("/*").repeated(n) + QByteArray("*/").repeated(n) + "f() { return; }";
-    ParseRun run;
-    std::unique_ptr<QThread> thread(QThread::create([&] { run = parse(source, VELT_KIND_SOURCE); }));
-    thread->setStackSize(2 * 1024 * 1024);
-    thread->start();
-    QVERIFY(thread->wait(5 * 60 * 1000));
+    const ParseRun run = parseOnUsedStack([&] { return parse(source, VELT_KIND_SOURCE); });
     QCOMPARE(m_fixture->reported.size(), 1);
     QVERIFY2(m_fixture->reported.first().endsWith(QStringLiteral("Dateiende / *")), qPrintable(m_fixture->reported.first()));
     QCOMPARE(run.errors, 1u);
