@@ -7,6 +7,7 @@
 #include "veltcompilerhilfen.h"
 #include "veltfehlerberichte.h"
 #include "veltlexertools.h"
+#include "veltparserpools.h"
 #include "veltstages.h"
 #include "velttokenstream.h"
 #include "velttree.h"
@@ -392,6 +393,7 @@ int sourceFileRunParserAndCompiler(SourceFileRecord *record, struct TypeTable *t
     record->treeNodes = antlr3CommonTreeNodeStreamNewTree(tree, VELT_TREE_STREAM_HINT);
     if (record->treeNodes == NULL)
         return messages->allocFailed(messages, moduleFile, __LINE__);
+    veltHandOnAddedLists(record->treeNodes->adaptor, record->stopRequest);
     pANTLR3_INT_STREAM nodeSteps = record->treeNodes->tnstream->istream;
     record->treeNodes->super = record;
     record->consumeNode = nodeSteps->consume;

@@ -3,6 +3,7 @@
 #include "VeltCompiler.h"
 #include "quelldateien.h"
 #include "veltfehlerberichte.h"
+#include "veltfollowstack.h"
 #include "veltg_compiler_meldungen.h"
 #include "veltgkonstantenverwaltung.h"
 #include "veltgtypenverwaltung.h"
@@ -88,6 +89,15 @@ static void *mismatchedSet(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_BITSET_LI
     return NULL;
 }
 
+/* Recovery as the parser's: a deep nesting of errors (or a stopped run, whose rules all meet the
+ * end of the nodes) is recovered from once on every level on the way out, and the runtime's union
+ * of the follow sets held a compile of 5,000 nested conditions for tens of seconds. */
+static void resynchronise(pANTLR3_BASE_RECOGNIZER recognizer)
+{
+    pANTLR3_INT_STREAM input = ((pANTLR3_TREE_PARSER)recognizer->super)->ctnstream->tnstream->istream;
+    veltResynchronise(input, recognizer->state);
+}
+
 static void releaseKlasseEntry(void *klasse)
 {
     Klasse *table = klasse;
@@ -153,6 +163,7 @@ pVeltCompiler createCompiler(pANTLR3_COMMON_TREE_NODE_STREAM nodes, MessageConte
     pANTLR3_BASE_RECOGNIZER recognizer = recognizerOf(ctx);
     recognizer->recoverFromMismatchedToken = mismatchedNode;
     recognizer->recoverFromMismatchedSet = mismatchedSet;
+    recognizer->recover = resynchronise;
     if (veltInstallParserMemo(recognizer) != 0) {
         ctx->generatedFree(ctx);
         return NULL;

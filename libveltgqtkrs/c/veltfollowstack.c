@@ -79,6 +79,18 @@ ANTLR3_BOOLEAN veltInSomeFollowSet(pANTLR3_STACK stack, ANTLR3_UINT32 type)
     return ANTLR3_FALSE;
 }
 
+void veltResynchronise(pANTLR3_INT_STREAM input, pANTLR3_RECOGNIZER_SHARED_STATE state)
+{
+    if (state->lastErrorIndex == input->index(input))
+        input->consume(input);
+    state->lastErrorIndex = input->index(input);
+    for (ANTLR3_UINT32 type = input->_LA(input, 1);
+         type != ANTLR3_TOKEN_EOF && !veltInSomeFollowSet(state->following, type); type = input->_LA(input, 1))
+        input->consume(input);
+    state->error = ANTLR3_FALSE;
+    state->failed = ANTLR3_FALSE;
+}
+
 /* A follow set cannot hold the end of the input, and only the start rules match it: it can follow
  * what the start rule itself holds, or what ends a rule that the start rule called. */
 ANTLR3_BOOLEAN veltCanFollow(pANTLR3_STACK stack, pANTLR3_BITSET_LIST follow, ANTLR3_UINT32 type)

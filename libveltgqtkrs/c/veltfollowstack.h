@@ -46,6 +46,12 @@ static inline void veltFollowPop(pANTLR3_STACK stack)
  * after an error may resume. Tests the sets one by one instead of building their union. */
 ANTLR3_BOOLEAN veltInSomeFollowSet(pANTLR3_STACK stack, ANTLR3_UINT32 type);
 
+/* The runtime's recovery after an error, except that it tests the follow sets of the active rules
+ * one by one instead of building their union first: a union costs as much as the nesting is deep,
+ * and an error deep in nested input is recovered from once on each level on the way out. Serves
+ * the parser's token stream and the tree compiler's node stream alike. */
+void veltResynchronise(pANTLR3_INT_STREAM input, pANTLR3_RECOGNIZER_SHARED_STATE state);
+
 /* Whether a token of the type can come right after an element whose follow set in its rule is
  * given: in that set, or, where the element can end its rule, in what may follow the call of
  * that rule, and so on down the stack as long as the rules can end there. The end of the input

@@ -404,21 +404,10 @@ static void *recoverFromMismatchedToken(pANTLR3_BASE_RECOGNIZER recognizer, ANTL
     return NULL;
 }
 
-/* The runtime's recovery, except that it tests the follow sets of the active rules one by one
- * instead of building their union first: a union costs as much as the nesting is deep, and an
- * error deep in nested input is recovered from once on each level on the way out. */
 static void resynchronise(pANTLR3_BASE_RECOGNIZER recognizer)
 {
     pANTLR3_INT_STREAM input = ((pANTLR3_PARSER)recognizer->super)->tstream->istream;
-    pANTLR3_RECOGNIZER_SHARED_STATE state = recognizer->state;
-    if (state->lastErrorIndex == input->index(input))
-        input->consume(input);
-    state->lastErrorIndex = input->index(input);
-    for (ANTLR3_UINT32 type = input->_LA(input, 1);
-         type != ANTLR3_TOKEN_EOF && !veltInSomeFollowSet(state->following, type); type = input->_LA(input, 1))
-        input->consume(input);
-    state->error = ANTLR3_FALSE;
-    state->failed = ANTLR3_FALSE;
+    veltResynchronise(input, recognizer->state);
 }
 
 pVeltParser createParser(pANTLR3_COMMON_TOKEN_STREAM tokens, SourceFileRecord *source, pVeltParser parent)

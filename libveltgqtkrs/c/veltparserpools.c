@@ -826,6 +826,57 @@ int veltUsePooledTrees(pANTLR3_BASE_TREE_ADAPTOR adaptor)
     return 0;
 }
 
+/* ---- lists added by the tree compiler's rewrites ---- */
+
+/* The stop request of the run the adaptor builds for, kept where the runtime's common adaptor
+ * has room for its user. */
+static int runStopped(pANTLR3_BASE_TREE_ADAPTOR adaptor)
+{
+    const atomic_int *stop = ((pANTLR3_COMMON_TREE_ADAPTOR)adaptor->super)->super;
+    return stop != NULL && atomic_load_explicit(stop, memory_order_relaxed) != 0;
+}
+
+static void addChildHandingOnLists(pANTLR3_BASE_TREE_ADAPTOR adaptor, void *parentNode, void *childNode)
+{
+    pANTLR3_BASE_TREE parent = parentNode;
+    pANTLR3_BASE_TREE child = childNode;
+    if (parent == NULL || child == NULL)
+        return;
+    pANTLR3_VECTOR handed = child->isNilNode(child) && parent->children != NULL && child->children != parent->children
+                                ? child->children
+                                : NULL;
+    /* A stopped run's tree is dropped: the rules on their way out copy no lists into it, which
+     * for a deep nesting took longer than the whole run before the stop. */
+    if (handed == NULL || !runStopped(adaptor))
+        parent->addChild(parent, child);
+    if (handed == NULL || child->children != handed)
+        return;
+    /* The entries are the parent's now: the list lets go of them without releasing them, and
+     * of the room it grew to hold them (the runtime's vectors and ours grow on the heap). */
+    if (handed->elements != handed->internal) {
+        free(handed->elements);
+        handed->elements = handed->internal;
+        /* as each kind of vector starts: the runtime's tells its inline entries by their count */
+        handed->elementsSize = handed->add == addToList ? LIST_ROOM : ANTLR3_VECTOR_INTERNAL_SIZE;
+    }
+    handed->count = 0;
+    child->children = NULL;
+    pANTLR3_COMMON_TREE common = child->super;
+    pANTLR3_VECTOR_FACTORY vectors = common != NULL && common->factory != NULL ? common->factory->vFactory : NULL;
+    if (handed->factoryMade && vectors != NULL)
+        vectors->returnVector(vectors, handed);
+    else if (!handed->factoryMade)
+        handed->free(handed);
+}
+
+void veltHandOnAddedLists(pANTLR3_BASE_TREE_ADAPTOR adaptor, const void *stopRequest)
+{
+    if (adaptor == NULL || adaptor->super == NULL)
+        return;
+    ((pANTLR3_COMMON_TREE_ADAPTOR)adaptor->super)->super = (void *)stopRequest;
+    adaptor->addChild = addChildHandingOnLists;
+}
+
 /* ---- nodes of our own syntax tree ---- */
 
 struct VeltNodeBlocks {

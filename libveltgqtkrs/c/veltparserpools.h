@@ -57,6 +57,15 @@ pANTLR3_COMMON_TOKEN veltOwnToken(pANTLR3_BASE_TREE_ADAPTOR adaptor, pANTLR3_BAS
  * out. The caller checked that the vector is too small. */
 ANTLR3_BOOLEAN veltGrowVector(pANTLR3_VECTOR vector, ANTLR3_UINT32 wanted);
 
+/* Makes a common tree adaptor of the runtime hand on a list's entries when it adds the list (a
+ * nil node) to a tree that has children already, as it does when that tree has none: the list
+ * is left empty and its vector goes back to the factory that made it, for the next list. The
+ * runtime copies the entries and leaves the list holding them until the compile ends, so that a
+ * nesting of n levels, each rule's list copied into the one around it, held n lists growing to
+ * n entries. Once the run's stop request (a C11 atomic_int, or none) is set, the entries of such
+ * a list are dropped instead: the tree of a stopped run is not used. */
+void veltHandOnAddedLists(pANTLR3_BASE_TREE_ADAPTOR adaptor, const void *stopRequest);
+
 /* Nodes of one size and arrays of pointers for their children, released all at once. Neither
  * comes zeroed: their user writes every field and every entry it reads. */
 typedef struct VeltNodeBlocks VeltNodeBlocks;

@@ -3,6 +3,8 @@
 #include "veltlibrary.h"
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <thread>
@@ -53,6 +55,8 @@ private slots:
     void neighbouringChildListsKeepTheirChildren();
     void childListEdits();
     void reusedEmptyNodesGiveBackTheirLists();
+    void addedListsAreHandedOnNotCopied_data();
+    void addedListsAreHandedOnNotCopied();
     void imaginaryNodesShareATokenUntilOneNeedsItsOwn();
     void keptMemoryServesTheNextPoolsAsFreshMemoryWould();
     void aThreadsKeptMemoryGoesWithIt();
@@ -194,6 +198,81 @@ void TstVeltParserPools::reusedEmptyNodesGiveBackTheirLists()
     a->addChild(a, parent, leaf);
     QCOMPARE(parent->children, list);
     QCOMPARE(PooledAdaptor::tree(parent), QByteArray("(P y)"));
+}
+
+// The tree compiler's rewrites add each rule's list to the list around it. The list added to
+// a tree with children gives its entries up as one added to a tree without children does: a
+// nesting of thousands of levels left every level's copy behind. Once the run is stopped, its
+// tree is dropped: a list added then brings nothing, other nodes still come.
+void TstVeltParserPools::addedListsAreHandedOnNotCopied_data()
+{
+    QTest::addColumn<bool>("pooled");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<int>("listLength");
+    QTest::addColumn<QByteArray>("expected");
+    for (const bool pooled : { false, true }) {
+        const char *kind = pooled ? "pooled lists" : "the runtime's lists";
+        // in the list's room, and grown past it (onto the heap)
+        for (const int length : { 3, 40 }) {
+            QByteArray entries;
+            for (int i = 0; i < length; ++i)
+                entries += " " + QByteArray::number(i);
+            QTest::addRow("%s, %d entries", kind, length) << pooled << false << length
+                                                         << QByteArray("(P a" + entries + " z)");
+            QTest::addRow("%s, %d entries, stopped", kind, length) << pooled << true << length << QByteArray("(P a z)");
+        }
+    }
+}
+
+void TstVeltParserPools::addedListsAreHandedOnNotCopied()
+{
+    QFETCH(bool, pooled);
+    QFETCH(bool, stopped);
+    QFETCH(int, listLength);
+    QFETCH(QByteArray, expected);
+    pANTLR3_STRING_FACTORY strings = antlr3StringFactoryNew(ANTLR3_ENC_8BIT);
+    pANTLR3_BASE_TREE_ADAPTOR a = ANTLR3_TREE_ADAPTORNew(strings);
+    if (pooled)
+        QCOMPARE(veltUsePooledTrees(a), 0);
+    // Read by the library as a C11 atomic_int, as the parser wrapper's request is.
+    std::atomic<int> stop{0};
+    veltHandOnAddedLists(a, &stop);
+    // The nodes keep a pointer to their text.
+    std::deque<QByteArray> texts;
+    const auto node = [a, &texts](ANTLR3_UINT32 type, const QByteArray &text) {
+        texts.push_back(text);
+        return static_cast<pANTLR3_BASE_TREE>(a->createTypeText(a, type, (pANTLR3_UINT8)texts.back().constData()));
+    };
+    pANTLR3_BASE_TREE parent = node(VLV_BLOCK, "P");
+    a->addChild(a, parent, node(VL_EINZELBUCHSTABE, "a"));
+    auto *list = static_cast<pANTLR3_BASE_TREE>(a->nilNode(a));
+    for (int i = 0; i < listLength; ++i)
+        a->addChild(a, list, node(VL_POS_INT_LITERAL, QByteArray::number(i)));
+    QCOMPARE(int(list->getChildCount(list)), listLength);
+    if (stopped)
+        stop.store(1);
+    a->addChild(a, parent, list);
+    QCOMPARE(int(list->getChildCount(list)), 0);
+    QVERIFY(list->children == nullptr);
+    a->addChild(a, parent, node(VL_EINZELBUCHSTABE, "z"));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(parent->toStringTree(parent)->chars)), expected);
+    // The list's vector serves the next list, from the start of its room.
+    auto *next = static_cast<pANTLR3_BASE_TREE>(a->nilNode(a));
+    QByteArray nextEntries;
+    for (int i = 0; i < listLength; ++i) {
+        a->addChild(a, next, node(VL_POS_INT_LITERAL, QByteArray::number(100 + i)));
+        nextEntries += (i > 0 ? " " : "") + QByteArray::number(100 + i);
+    }
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(next->toStringTree(next)->chars)), nextEntries);
+    // A list added to a tree without children is handed over whole, as the runtime does.
+    pANTLR3_BASE_TREE empty = node(VLV_BLOCK, "E");
+    auto *whole = static_cast<pANTLR3_BASE_TREE>(a->nilNode(a));
+    a->addChild(a, whole, node(VL_EINZELBUCHSTABE, "b"));
+    a->addChild(a, whole, node(VL_EINZELBUCHSTABE, "c"));
+    a->addChild(a, empty, whole);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(empty->toStringTree(empty)->chars)), QByteArray("(E b c)"));
+    a->free(a);
+    strings->close(strings);
 }
 
 void TstVeltParserPools::imaginaryNodesShareATokenUntilOneNeedsItsOwn()
