@@ -4,14 +4,12 @@
 #include "contextfixture.h"
 #include "testrecords.h"
 
-#include "model/iconcacheentry.h"
 #include "model/iconcontainer.h"
 #include "model/multicoltreemodel.h"
 #include "model/tablemodelitem.h"
 #include "records/zwqobject.h"
 #include "records/zwqrecords.h"
 
-#include <QImage>
 #include <QSignalSpy>
 
 #include <memory>
@@ -69,24 +67,6 @@ QByteArray cellRow(qint32 ind, quint8 iconNumber, const QList<QByteArray> &texts
     return record;
 }
 
-void prepareIcons(GlobalContext *context)
-{
-    QByteArray model = blank('s', 13);
-    TestRecords::setTextField(model, 8, 16, "standard");
-    ZWQbcsmodico iconModel(model.constData());
-    context->setModel(GlobalContext::IconSet, &iconModel, false);
-    context->createIconContainer();
-}
-
-void arrive(GlobalContext *context, const QString &name)
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::darkGreen);
-    auto *entry = new IconCacheEntry(name + QStringLiteral(".png"), image); // taken by the cache
-    entry->setSize(16);
-    context->getIconContainer()->insertIcon(entry);
-}
-
 TableModelItem *cellOf(MultiColTreeModel &model, int ind, int column)
 {
     return dynamic_cast<TableModelItem *>(model.itemFromIndex(model.findIndex(ind, column)));
@@ -124,7 +104,7 @@ private:
 void TstFoldOutCells::init()
 {
     m_fixture = std::make_unique<ContextFixture>();
-    prepareIcons(m_fixture->context());
+    ContextFixture::useIconSet(m_fixture->context());
 }
 
 void TstFoldOutCells::cleanup()
@@ -190,7 +170,7 @@ void TstFoldOutCells::iconsArriveInEveryWaitingRow()
     QCOMPARE(other->pendingKinds(), int(ModelWithIconsBase::ComposedIcon));
     QCOMPARE(other->receivedKinds(), int(ModelWithIconsBase::SubstituteIcon));
     QSignalSpy updated(m_model.get(), &MultiColTreeModel::updateItem);
-    arrive(m_fixture->context(), QStringLiteral("ok"));
+    ContextFixture::iconArrives(m_fixture->context(), QStringLiteral("ok"), Qt::darkGreen);
     QSet<int> rows;
     for (const QList<QVariant> &call : qAsConst(updated))
         rows.insert(call.at(0).toModelIndex().data(TableModelItem::IndRole).toInt());
@@ -198,13 +178,13 @@ void TstFoldOutCells::iconsArriveInEveryWaitingRow()
     // Both of the first row's names are "ok": the name counts as its background.
     QCOMPARE(own->receivedKinds(), int(ModelWithIconsBase::BackgroundIcon));
     QCOMPARE(other->receivedKinds(), int(ModelWithIconsBase::ForegroundIcon));
-    arrive(m_fixture->context(), QStringLiteral("warn"));
+    ContextFixture::iconArrives(m_fixture->context(), QStringLiteral("warn"), Qt::darkGreen);
     QCOMPARE(other->receivedKinds(), int(ModelWithIconsBase::ComposedIcon));
     QVERIFY(!other->icon().isNull());
     // A row that went is passed over when its icon comes again.
     QVERIFY(feed(cellRow(2, 0, {}, 3)));
     updated.clear();
-    arrive(m_fixture->context(), QStringLiteral("warn"));
+    ContextFixture::iconArrives(m_fixture->context(), QStringLiteral("warn"), Qt::darkGreen);
     QCOMPARE(updated.count(), 0);
 }
 

@@ -67,16 +67,6 @@ bool feedTree(TreeModel &model, GlobalContext *context, const QByteArray &bytes)
     return record && model.processIncomingData(record.get(), error);
 }
 
-// A context whose icon cache has a model, so that names are asked for and pictures kept.
-void prepareIcons(GlobalContext *context)
-{
-    QByteArray model = blank('s', 13);
-    TestRecords::setTextField(model, 8, 16, "standard");
-    ZWQbcsmodico iconModel(model.constData());
-    context->setModel(GlobalContext::IconSet, &iconModel, false);
-    context->createIconContainer();
-}
-
 } // namespace
 
 // The nodes a server sends into a tree: a node whose text already stands anywhere below its
@@ -149,7 +139,7 @@ void TstTreeModelNodes::nodeIconsAreAskedForAndShownAsTheyArrive()
 {
     ContextFixture fixture;
     GlobalContext *context = fixture.context();
-    prepareIcons(context);
+    ContextFixture::useIconSet(context);
     TreeModel model(NodesTree, 1, context, nullptr);
     const auto feed = [&](const QByteArray &bytes) { return feedTree(model, context, bytes); };
     QVERIFY(feed(serverTree(0x02)));
@@ -203,7 +193,7 @@ void TstTreeModelNodes::iconNamesThatCouldLeaveTheCacheAreRefused()
 {
     ContextFixture fixture;
     GlobalContext *context = fixture.context();
-    prepareIcons(context);
+    ContextFixture::useIconSet(context);
     TreeModel model(NodesTree, 1, context, nullptr);
     const auto feed = [&](const QByteArray &bytes) { return feedTree(model, context, bytes); };
     QVERIFY(feed(serverTree(0x02)));

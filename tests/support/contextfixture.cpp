@@ -1,5 +1,8 @@
 #include "contextfixture.h"
 
+#include "clientrecords.h"
+#include "testrecords.h"
+
 #include "controller/appcontroller.h"
 #include "controller/startarguments.h"
 #include "model/iconcacheentry.h"
@@ -71,6 +74,15 @@ void ContextFixture::installHardwareInfo(GlobalContext *context, double mmPerPix
     record.setValue<double>(64, mmPerPixelY);
     record.setValue<double>(72, screenWidthMm);
     context->setModel(GlobalContext::HardwareInfo, &record, true);
+}
+
+void ContextFixture::useIconSet(GlobalContext *context)
+{
+    QByteArray model = ClientRecords::blank('s', 13);
+    TestRecords::setTextField(model, 8, 16, "standard");
+    ZWQbcsmodico iconModel(model.constData());
+    context->setModel(GlobalContext::IconSet, &iconModel, false);
+    context->createIconContainer();
 }
 
 void ContextFixture::iconArrives(GlobalContext *context, const QString &name, const QColor &color)

@@ -38,6 +38,9 @@ public:
     // A 16-pixel picture of one colour arriving for an icon name, as the icon service hands it
     // to the context's icon cache.
     static void iconArrives(GlobalContext *context, const QString &name, const QColor &color);
+    // Gives the context the icon set "standard" and its icon cache, as the server's model
+    // record does after the login; the cache reads the icons on disk in the icon service.
+    static void useIconSet(GlobalContext *context);
 
 private:
     QTemporaryDir m_folder;

@@ -272,11 +272,7 @@ void TstHelpDialog::mailButtonTakesTheSendMailPicture()
 {
     ContextFixture fixture;
     GlobalContext *context = fixture.context();
-    QByteArray model = ClientRecords::blank('s', 13);
-    TestRecords::setTextField(model, 8, 16, "standard");
-    ZWQbcsmodico iconModel(model.constData());
-    context->setModel(GlobalContext::IconSet, &iconModel, false);
-    context->createIconContainer();
+    ContextFixture::useIconSet(context);
     QTRY_VERIFY(context->getIconContainer()->oldestIconTime() != 0);
     HelpDialog dialog(context);
     auto *mail = dialog.findChild<StyledButton *>(QStringLiteral("mailBtn"));

@@ -1202,11 +1202,7 @@ void TstEditorDiff::arrivingIconsReachTheCompilerMessageList()
 {
     ContextFixture fixture;
     GlobalContext *context = fixture.context();
-    QByteArray model = ClientRecords::blank('s', 13);
-    setTextField(model, 8, 16, "standard");
-    ZWQbcsmodico iconModel(model.constData());
-    context->setModel(GlobalContext::IconSet, &iconModel, false);
-    context->createIconContainer();
+    ContextFixture::useIconSet(context);
     QByteArray bytes = diffEditRecord("q.vlt", 1);
     bytes[10] = char(0x02);
     setTextField(bytes, 88, 32, "fehler");

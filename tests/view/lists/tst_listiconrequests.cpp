@@ -39,11 +39,7 @@ namespace {
 // A context whose icon cache has a model and has read the icons on disk.
 void prepareListIcons(GlobalContext *context)
 {
-    QByteArray model = ClientRecords::blank('s', 13);
-    TestRecords::setTextField(model, 8, 16, "standard");
-    ZWQbcsmodico iconModel(model.constData());
-    context->setModel(GlobalContext::IconSet, &iconModel, false);
-    context->createIconContainer();
+    ContextFixture::useIconSet(context);
     // The icons on disk are read in the icon service's thread and replace what the cache holds.
     QTRY_VERIFY(context->getIconContainer()->oldestIconTime() != 0);
 }
@@ -63,11 +59,7 @@ void TstListIconRequests::iconSizeConvertedPerAxis()
     ContextFixture fixture;
     GlobalContext *context = fixture.context();
     ContextFixture::installHardwareInfo(context, 0.25, 0.5);
-    QByteArray model = ClientRecords::blank('s', 13);
-    TestRecords::setTextField(model, 8, 16, "standard");
-    ZWQbcsmodico iconModel(model.constData());
-    context->setModel(GlobalContext::IconSet, &iconModel, false);
-    context->createIconContainer();
+    ContextFixture::useIconSet(context);
     QSignalSpy asked(context->getIconContainer(), &IconContainer::notifyNeedIcon);
 
     QByteArray definition = ListTestRecords::listDefinition(41, {{"Nr", 'X', 4}});

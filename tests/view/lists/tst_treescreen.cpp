@@ -203,11 +203,7 @@ void TstTreeScreen::initTestCase()
         m_icons->setIcon("stufe" + QByteArray::number(i), pngOf(QColor::fromHsv(120 * (i - 1), 200, 220)));
     GlobalContext *context = m_login->context();
     context->loadModels();
-    QByteArray model = ClientRecords::blank('s', 13);
-    TestRecords::setTextField(model, 8, 16, "standard");
-    ZWQbcsmodico iconModel(model.constData());
-    context->setModel(GlobalContext::IconSet, &iconModel, false);
-    context->createIconContainer();
+    ContextFixture::useIconSet(context);
     QVERIFY(m_login->startProgramInView());
     context->setServiceCommunicator(m_login->connection);
     context->processFirstConnectionReady();
