@@ -2,19 +2,18 @@
 
 #include "contextfixture.h"
 #include "screenshots.h"
+#include "typingwindow.h"
 
 #include "service/datatransferdialog.h"
 #include "view/elements/styledbutton.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -256,18 +255,8 @@ void TstDataTransferDialog::unaskedMessageWaitsBesideTyping()
     QFETCH(bool, unasked);
     QFETCH(bool, typing);
     QFETCH(bool, aside);
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);                            // owned by the window
-    auto *field = new QLineEdit(&window);                               // owned by the window
-    auto *button = new QPushButton(QStringLiteral("Weiter"), &window); // owned by the window
-    layout->addWidget(field);
-    layout->addWidget(button);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QWidget *keys = typing ? static_cast<QWidget *>(field) : button;
-    keys->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), keys);
+    TypingWindow window;
+    QVERIFY(window.showWithKeys(typing));
 
     DataTransferDialog dialog(nullptr, &window);
     dialog.setUnasked(unasked);

@@ -1,5 +1,7 @@
 #include "krstest.h"
 
+#include "typingwindow.h"
+
 #include "controller/startarguments.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
@@ -10,9 +12,6 @@
 #include "view/windows/smartwindowstack.h"
 
 #include <QCoreApplication>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -353,19 +352,9 @@ void TstIssueManager::unaskedMessageBesideTyping()
     QFETCH(bool, typing);
     QFETCH(bool, aside);
     Fixture f;
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window); // owned by the window
-    auto *field = new QLineEdit(&window);    // owned by the window
-    auto *button = new QPushButton(QStringLiteral("Weiter"), &window); // owned by the window
-    layout->addWidget(field);
-    layout->addWidget(button);
+    TypingWindow window;
     f.stack.pushWindow(&window);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QWidget *keys = typing ? static_cast<QWidget *>(field) : button;
-    keys->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), keys);
+    QVERIFY(window.showWithKeys(typing));
 
     InteractionModel model = issue(1);
     model.setUnasked(unasked);
