@@ -39,6 +39,7 @@ private slots:
     void conversionFaultFollowsItsDialog();
     void unaskedMessageBesideTyping_data();
     void unaskedMessageBesideTyping();
+    void messageOutlivesTheWindowStack();
 };
 
 namespace {
@@ -375,6 +376,24 @@ void TstIssueManager::unaskedMessageBesideTyping()
     QCOMPARE(f.stack.topWindow(), dialog);
     f.closeCurrent();
     QTRY_COMPARE(f.stack.count(), 1);
+}
+
+// A program instance releases its children in the order they were made, its window stack before
+// its issue manager: a message still shown then goes with the manager, which does not ask the
+// stack that is gone about it.
+void TstIssueManager::messageOutlivesTheWindowStack()
+{
+    Fixture f;
+    auto stack = std::make_unique<SmartWindowStack>();
+    auto manager = std::make_unique<IssueManager>(4, stack.get(), f.context.get());
+    manager->addIssue(issue(1));
+    QPointer<InteractiveDialog> dialog = manager->currentDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(stack->count(), 1);
+    stack.reset();
+    manager.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!dialog);
 }
 
 KRS_TEST_MAIN(TstIssueManager)

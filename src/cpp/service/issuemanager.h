@@ -80,7 +80,9 @@ private:
     QString recordText(const ZWQobject &record) const;
 
     uint m_appId = 0;
-    SmartWindowStack *m_windowStack = nullptr;
+    // Its owner may release the stack first: the program instance's children go in the order
+    // they were made, and the stack comes before this manager.
+    QPointer<SmartWindowStack> m_windowStack;
     GlobalContext *m_context = nullptr;
     QTimer m_ignoreTimer;
     int m_displayBudget = 0;
