@@ -1,6 +1,6 @@
 // A long list under the keys of the test's own X server: the row keys leave the clicked row
-// where it is, current and marked, and Return sends no other row. Screenshots beside the test
-// program.
+// where it is, current and marked, and Return sends no other row; the page keys take the current
+// row along a page. Screenshots beside the test program.
 #include "krstest.h"
 
 #include "listtestrecords.h"
@@ -12,6 +12,7 @@
 #include "testserversession.h"
 #include "xvfbdisplay.h"
 
+#include "model/keymodel.h"
 #include "service/globalcontext.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/lists/listfields.h"
@@ -29,6 +30,7 @@ namespace {
 
 constexpr quint32 Window = 73;
 constexpr int Rows = 3000;
+constexpr int ReturnKeyFunction = 38;
 
 QList<Column> columns()
 {
@@ -57,7 +59,8 @@ class TstListEndKeysScreen : public QObject
 
 private slots:
     void rowKeysLeaveTheClickedRow();
-    void pageKeysTurnTheListPageByPage();
+    void pageKeysTakeTheCurrentRowAlong_data();
+    void pageKeysTakeTheCurrentRowAlong();
 };
 
 void TstListEndKeysScreen::rowKeysLeaveTheClickedRow()
@@ -114,11 +117,23 @@ void TstListEndKeysScreen::rowKeysLeaveTheClickedRow()
     QCOMPARE(int(first.at(38)), 0);
 }
 
-// Page Down and Page Up, which no button of the program claims, turn the list a page down and
-// up; the current row stays on the clicked one, so no frame wanders off the marked row and the
-// menu key still reports the marked row.
-void TstListEndKeysScreen::pageKeysTurnTheListPageByPage()
+void TstListEndKeysScreen::pageKeysTakeTheCurrentRowAlong_data()
 {
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<bool>("returnUnbound");
+    QTest::addColumn<int>("button");
+    QTest::newRow("menu key") << QByteArray("Menu") << false << 2;
+    // Return reports the current row only where the program's keys give it no function.
+    QTest::newRow("Return, bound to nothing") << QByteArray("Return") << true << 0;
+}
+
+// Page Down and Page Up, which no button of the program claims, turn the list a page and take
+// the current row with it: the key pressed next reports the row the person now sees.
+void TstListEndKeysScreen::pageKeysTakeTheCurrentRowAlong()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(bool, returnUnbound);
+    QFETCH(int, button);
     ScreenInput screen(QStringLiteral("list_pages_"));
     KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
     XTestKeyboard &keyboard = screen.keyboard();
@@ -127,6 +142,12 @@ void TstListEndKeysScreen::pageKeysTurnTheListPageByPage()
     QVERIFY(login.startProgramInView());
     QTRY_VERIFY(login.view()->isVisible());
     TestServerSession *server = login.session;
+    if (returnUnbound) {
+        KeyModel keys(login.context()->keyModel());
+        keys.setValue<qint32>(112 + 32 * ReturnKeyFunction, 0);
+        server->sendRecord(QByteArray(keys.getPackage(), int(keys.header().lenc)));
+        QTRY_COMPARE_WITH_TIMEOUT(login.context()->keyModel().key(ReturnKeyFunction), 0, 30000);
+    }
     constexpr int PagedRows = 80;
     QList<QStringList> rows;
     for (int i = 0; i < PagedRows; ++i)
@@ -148,31 +169,39 @@ void TstListEndKeysScreen::pageKeysTurnTheListPageByPage()
     QScrollBar *bar = list->verticalScrollBar();
     QCOMPARE(bar->value(), 0);
 
+    // The first page down takes the current row to the one just below the rows in sight, and the
+    // list turns only as far as to show it; the next one turns a whole page.
     QVERIFY(keyboard.tap("Next"));
-    QTRY_VERIFY_WITH_TIMEOUT(bar->value() >= page - 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 10000);
     const int firstPage = bar->value();
     QVERIFY(keyboard.tap("Next"));
     QTRY_VERIFY_WITH_TIMEOUT(bar->value() > firstPage, 10000);
     QVERIFY(!inSight(0));
-    QCOMPARE(list->currentIndex().row(), 0);
+    // Paging marks nothing: the clicked row stays the marked one.
     QVERIFY(list->filterModel()->index(0, 0).data(ListRole::Marked).toBool());
     QVERIFY(screen.keep(list->window(), QStringLiteral("two_pages_down"), 100));
-    QVERIFY(keyboard.tap("Prior"));
-    QTRY_VERIFY_WITH_TIMEOUT(bar->value() < 2 * firstPage, 10000);
-    QVERIFY(keyboard.tap("Prior"));
-    QVERIFY(keyboard.tap("Prior"));
-    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 10000);
-    QVERIFY(inSight(0));
-    QCOMPARE(list->currentIndex().row(), 0);
 
-    // The menu key after the pages reports the marked row, not one a page further on.
-    QSignalSpy sent(list, &TableView::sendEvent);
-    QVERIFY(keyboard.tap("Next"));
-    QVERIFY(keyboard.tap("Menu"));
-    QTRY_VERIFY_WITH_TIMEOUT(sent.count() >= 1, 30000);
-    const QByteArray menu(sent.at(0).at(0).value<bcallTyp>().bytes, 368);
-    QCOMPARE(field<qint32>(menu, 12), list->filterModel()->index(0, 0).data(ListRole::Ind).toInt());
-    QCOMPARE(int(menu.at(36)), 2);
+    QVERIFY(keyboard.tap(key.constData()));
+    QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server).size(), events + 2, 30000);
+    const QByteArray sent = rowEventsOf(*server).last();
+    const qint32 ind = field<qint32>(sent, 12);
+    int reported = -1;
+    for (int r = 0; r < PagedRows; ++r) {
+        if (list->filterModel()->index(r, 0).data(ListRole::Ind).toInt() == ind)
+            reported = r;
+    }
+    QVERIFY2(inSight(reported), qPrintable(QStringLiteral("the key reported row %1, out of sight").arg(reported)));
+    QCOMPARE(reported, list->currentIndex().row());
+    QCOMPARE(int(sent.at(36)), button);
+    QCOMPARE(int(sent.at(16)), 7);
+    QVERIFY(!list->filterModel()->index(reported, 0).data(ListRole::Marked).toBool());
+
+    QVERIFY(keyboard.tap("Prior"));
+    QTRY_VERIFY_WITH_TIMEOUT(list->currentIndex().row() < reported, 10000);
+    QVERIFY(keyboard.tap("Prior"));
+    QVERIFY(keyboard.tap("Prior"));
+    QTRY_COMPARE_WITH_TIMEOUT(list->currentIndex().row(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 10000);
 }
 
 KRS_TEST_MAIN_XVFB(TstListEndKeysScreen)

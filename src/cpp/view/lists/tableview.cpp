@@ -1025,13 +1025,6 @@ void TableView::keyPressEvent(QKeyEvent *event)
         sendTemplate();
         return;
     }
-    // The page keys come only where no button owns them. They turn the page and leave the
-    // current row on the marked one: moved, it would be what the menu key and Return act on.
-    if (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) {
-        verticalScrollBar()->triggerAction(event->key() == Qt::Key_PageDown ? QAbstractSlider::SliderPageStepAdd
-                                                                             : QAbstractSlider::SliderPageStepSub);
-        return;
-    }
     QTableView::keyPressEvent(event);
     const QModelIndex current = QTableView::currentIndex();
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
