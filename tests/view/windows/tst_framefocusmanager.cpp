@@ -46,6 +46,8 @@ public:
     {
         const bool left = focused;
         focused = false;
+        if (left)
+            ++releases;
         // A field commits its value when it is left; a refused value marks it in error anew,
         // asking for the focus, as the field manager reports it.
         if (refuses && left) {
@@ -84,6 +86,7 @@ public:
     bool handlesKeys = false;
     bool refuses = false;
     int refusals = 0;
+    int releases = 0;
     int shortcut = 0;
     int lastReason = -1;
     int commits = 0;
@@ -186,6 +189,8 @@ private slots:
     void tabAtTheEnd_data();
     void tabAtTheEnd();
     void singleElementStays();
+    void onlyFocusableElementIsEnteredAgain_data();
+    void onlyFocusableElementIsEnteredAgain();
     void rowsUpAndDown();
     void rowUpLandsOnTheFirstFieldOfARowAcrossLayouts();
     void fieldStepEndsOnTheLastElement_data();
@@ -395,6 +400,48 @@ void TstFrameFocusManager::singleElementStays()
     manager.focusPrevious(FocusInterface::SearchBackward);
     QCOMPARE(manager.currentElement(), only);
     QVERIFY(only->focused);
+}
+
+void TstFrameFocusManager::onlyFocusableElementIsEnteredAgain_data()
+{
+    QTest::addColumn<int>("keyFunction");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("Tab") << 1 << 1;
+    QTest::newRow("Shift+Tab") << 2 << 2;
+    QTest::newRow("next field") << 28 << 1;
+    QTest::newRow("previous field") << 29 << 2;
+}
+
+// In the mode that wraps around, the search from the one element that takes the focus comes
+// back to it: it is left, which hands its value in, and entered again from the side the key
+// came from.
+void TstFrameFocusManager::onlyFocusableElementIsEnteredAgain()
+{
+    QFETCH(int, keyFunction);
+    QFETCH(int, reason);
+    setFocusMode(3);
+    FrameFocusManager manager(m_context, nullptr);
+    auto *panel = new Panel(m_window.get()); // owned by the window
+    m_window->layout()->addWidget(panel);
+    manager.addLayout(1, panel);
+    Item *label = item(QStringLiteral("label"), 10, 0, 0);
+    label->takes = false;
+    Item *field = item(QStringLiteral("field"), 11, 10, 0);
+    Item *button = item(QStringLiteral("button"), 2, 0, 5);
+    button->takes = false;
+    manager.addElement(label, -1);
+    manager.addElement(field, -1);
+    manager.addElement(button, -1);
+    showWindow();
+    QVERIFY(manager.setFocus(FocusInterface::SearchForward));
+    QCOMPARE(manager.currentElement(), field);
+    QTRY_VERIFY(panel->hasFocus());
+
+    pressKeyFunction(panel, keyFunction);
+    QCOMPARE(manager.currentElement(), field);
+    QCOMPARE(field->releases, 1);
+    QVERIFY(field->focused);
+    QCOMPARE(field->lastReason, reason);
 }
 
 void TstFrameFocusManager::rowsUpAndDown()

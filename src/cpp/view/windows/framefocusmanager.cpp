@@ -472,8 +472,10 @@ void FrameFocusManager::focusNext(FocusInterface::SearchParameters params)
         && (params & FocusInterface::SearchForward)) {
         params |= FocusInterface::SearchErrorsOnly;
     }
+    // The search may come back to the element it started from, the only one that takes the focus:
+    // it is left and entered again all the same, which hands its value in.
     FrameFocusInterface *old = m_currentElement;
-    if (focusByParameters(params, true) && m_currentElement != old) {
+    if (focusByParameters(params, true)) {
         releaseElement(old);
         activateCurrentElement(1, true);
     } else {
@@ -503,7 +505,7 @@ void FrameFocusManager::focusPrevious(FocusInterface::SearchParameters params)
         params |= FocusInterface::SearchErrorsOnly;
     }
     FrameFocusInterface *old = m_currentElement;
-    if (focusByParameters(params, true) && m_currentElement != old) {
+    if (focusByParameters(params, true)) {
         releaseElement(old);
         activateCurrentElement(2, true);
     }
