@@ -119,6 +119,16 @@ bool XvfbForm::waitForEvents(int count)
     return QTest::qWaitFor([&] { return formEvents().size() >= m_seen + count; }, 30000);
 }
 
+bool XvfbForm::collectEventsUntil(const QByteArray &expected, QList<QByteArray> *events)
+{
+    return QTest::qWaitFor(
+        [&] {
+            *events += newEvents();
+            return events->contains(expected);
+        },
+        10000);
+}
+
 void XvfbForm::clickAt(QWidget *widget, const QPoint &local)
 {
     m_input.clickAt(widget, local, 20, 0);

@@ -64,6 +64,9 @@ public:
     QList<QByteArray> newEvents();
     // Waits until count more have arrived.
     bool waitForEvents(int count);
+    // Adds the records that arrive to events until one of them is expected, for at most 10 s;
+    // whether it came.
+    bool collectEventsUntil(const QByteArray &expected, QList<QByteArray> *events);
 
     // A real click of the left button at the point of the widget.
     void clickAt(QWidget *widget, const QPoint &local);

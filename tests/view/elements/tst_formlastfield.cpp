@@ -92,13 +92,7 @@ void TstFormLastField::keyInTheLastFieldHandsInItsValue()
     QVERIFY(m_form.keyboard().tap(key.constData()));
     const QByteArray expected = FormFieldRecords::fieldEvent(Window, Layout, Date, 2, sent);
     QList<QByteArray> events;
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     events += m_form.newEvents();
-                     return events.contains(expected);
-                 },
-                 10000),
-             "the value did not reach the server");
+    QVERIFY2(m_form.collectEventsUntil(expected, &events), "the value did not reach the server");
     QCOMPARE(events.count(expected), 1);
     QVERIFY(input->hasFocus());
     QCOMPARE(date->inputText(), QString::fromLatin1(sent));

@@ -120,13 +120,7 @@ void TstFormLoneField::keyBackToTheOnlyFieldHandsInItsValue()
     QVERIFY(shift ? m_form.keyboard().tapWithShift(key.constData()) : m_form.keyboard().tap(key.constData()));
     const QByteArray expected = FormFieldRecords::fieldEvent(Window, Layout, Name, 2, typed.toLatin1());
     QList<QByteArray> events;
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     events += m_form.newEvents();
-                     return events.contains(expected);
-                 },
-                 10000),
-             "the value did not reach the server");
+    QVERIFY2(m_form.collectEventsUntil(expected, &events), "the value did not reach the server");
     QCOMPARE(events.count(expected), 1);
     // Entered anew: the keyboard in the field and its whole text selected, so that what the
     // person types next replaces it.
