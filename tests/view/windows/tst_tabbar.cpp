@@ -7,15 +7,18 @@
 #include "model/designmodel.h"
 #include "model/fontmodel.h"
 #include "model/krscon.h"
+#include "view/elements/styledbutton.h"
 #include "view/windows/focusmanager.h"
 #include "view/windows/tabbar.h"
 #include "view/windows/tabbaritem.h"
+#include "view/windows/tabwidget.h"
 
 #include <QDir>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +71,8 @@ private slots:
     void movedTabLeavesNoNeighbourMarked();
     void removalLeavesOneTabMarked_data();
     void removalLeavesOneTabMarked();
+    void tabsAreLaidOutAlongTheRow_data();
+    void tabsAreLaidOutAlongTheRow();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -416,6 +421,89 @@ void TstTabBar::removalLeavesOneTabMarked()
     QCOMPARE(changed.first().first().toInt(), expected);
     for (int t = 0; t < bar.count(); ++t)
         QCOMPARE(bar.itemAt(t)->isCurrent(), t == expected);
+}
+
+void TstTabBar::tabsAreLaidOutAlongTheRow_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("onScreen");
+    QTest::addColumn<bool>("scrolls");
+    // onScreen: the pages arrive one by one while the window is shown, as a server sends them.
+    QTest::newRow("above the pages") << 1 << 700 << false << false;
+    QTest::newRow("beside the pages") << 2 << 700 << false << false;
+    QTest::newRow("above the pages, arriving on screen") << 1 << 700 << true << false;
+    QTest::newRow("beside the pages, arriving on screen") << 2 << 700 << true << false;
+    QTest::newRow("above the pages, too narrow") << 1 << 120 << true << true;
+    QTest::newRow("beside the pages, too narrow") << 2 << 120 << true << true;
+}
+
+// A bar beside its pages keeps its row of tabs: whether they fit is a matter of the bar's width,
+// as above the pages. Tabs that fit stand side by side from the corner radius on, all in view and
+// without scroll buttons; tabs that do not fit get the buttons and the current tab stays in view.
+void TstTabBar::tabsAreLaidOutAlongTheRow()
+{
+    QFETCH(int, orientation);
+    QFETCH(int, width);
+    QFETCH(bool, onScreen);
+    QFETCH(bool, scrolls);
+    TabWidget tabs(m_fixture->context(), 1, nullptr);
+    tabs.setTabOrientation(orientation);
+    tabs.resize(width, 200);
+    const QStringList titles{QStringLiteral("Kunden"), QStringLiteral("Aufträge"), QStringLiteral("Lager")};
+    auto addPages = [&] {
+        for (const QString &title : titles) {
+            auto *page = new QWidget; // owned by the tab widget's stack
+            page->setObjectName(title);
+            tabs.addTab(page, title, QString(), false);
+            if (onScreen)
+                QCoreApplication::processEvents();
+        }
+    };
+    if (!onScreen)
+        addPages();
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    if (onScreen)
+        addPages();
+    TabBar *bar = tabs.tabBar();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The button-state check stops its own timer: the bar has settled once it has run.
+    QTRY_VERIFY(!bar->buttonStateTimer()->isActive());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QImage shot = tabs.grab().toImage();
+    QVERIFY(shot.save(artefactFolder() + QStringLiteral("/tabbar_orientation%1_%2%3.png")
+                                             .arg(orientation)
+                                             .arg(width)
+                                             .arg(onScreen ? QStringLiteral("_arriving") : QString())));
+
+    QCOMPARE(bar->count(), titles.size());
+    QCOMPARE(bar->scrollButtonsShown(), scrolls);
+    for (StyledButton *button : {bar->infoButton(), bar->scrollLeftButton(), bar->scrollRightButton()})
+        QCOMPARE(button->QWidget::isVisible(), scrolls);
+    QWidget *view = bar->container()->parentWidget();
+    auto inView = [&](int index) {
+        TabBarItem *item = bar->itemAt(index);
+        return QRect(item->mapTo(view, QPoint(0, 0)), item->size());
+    };
+    const QRect current = inView(bar->currentIndex());
+    QVERIFY2(view->rect().contains(current),
+             qPrintable(QStringLiteral("current tab at %1,%2 %3 wide in a view %4 wide")
+                            .arg(current.x()).arg(current.y()).arg(current.width()).arg(view->width())));
+    if (scrolls)
+        return;
+    QCOMPARE(inView(0).x(), bar->itemAt(0)->cornerRadius());
+    for (int i = 0; i < bar->count(); ++i) {
+        TabBarItem *item = bar->itemAt(i);
+        QCOMPARE(item->text(), titles.at(i));
+        QCOMPARE(item->width(), item->fullWidth());
+        if (i > 0)
+            QCOMPARE(item->x(), bar->itemAt(i - 1)->nextX());
+        const QRect shown = inView(i);
+        QVERIFY2(view->rect().contains(shown),
+                 qPrintable(QStringLiteral("%1 at %2 %3 wide in a view %4 wide")
+                                .arg(item->text()).arg(shown.x()).arg(shown.width()).arg(view->width())));
+    }
 }
 
 KRS_TEST_MAIN(TstTabBar)

@@ -180,7 +180,7 @@ int TabBar::insertTab(int index, const QString &text, const QString &tooltip, co
     // Appending spares the manager renumbering its members' own managers.
     m_focusManager->addElement(item, focusIndex >= m_focusManager->count() ? -1 : focusIndex);
     m_total += item->fullWidth() + (m_items.size() > 1 ? m_gap.width() : 0);
-    relayout(layoutExtent());
+    relayout(width());
     if (index <= m_currentIndex && m_items.size() > 1)
         ++m_currentIndex;
     setCurrentIndex(index);
@@ -223,7 +223,7 @@ void TabBar::removeTab(int index)
     if (!m_items.isEmpty())
         m_total -= m_gap.width();
     m_total = std::max(0, m_total);
-    relayout(layoutExtent());
+    relayout(width());
     for (int i = 0; i < m_items.size(); ++i)
         m_items.at(i)->setIndex(i);
     if (index < m_items.size()) {
@@ -283,8 +283,16 @@ void TabBar::relayout(int width)
 {
     if (width <= 0 || m_items.isEmpty())
         return;
+    if (m_togglingScrollButtons) {
+        // Showing a button lays the window out at once, and a bar as wide as its size hint
+        // (beside its pages) is resized within: its own layout waits until the buttons stand.
+        m_relayoutPending = true;
+        return;
+    }
     const int threshold = m_context ? m_context->fiveMillimetrePixels() : 30;
+    m_togglingScrollButtons = true;
     showScrollButtons(m_total > width && width >= threshold);
+    m_togglingScrollButtons = false;
     m_container->setMinimumWidth(m_total);
     for (int i = 0; i < m_items.size(); ++i) {
         TabBarItem *item = m_items.at(i);
@@ -292,6 +300,10 @@ void TabBar::relayout(int width)
             item->moveToX(m_items.at(i - 1)->nextX());
         if (i == m_currentIndex || m_items.size() == 1)
             trackCurrent();
+    }
+    if (m_relayoutPending) {
+        m_relayoutPending = false;
+        relayout(this->width());
     }
 }
 
@@ -424,7 +436,7 @@ void TabBar::setTabText(int index, const QString &text)
     m_total -= item->fullWidth();
     item->setText(text);
     m_total += item->fullWidth();
-    relayout(layoutExtent());
+    relayout(width());
 }
 
 void TabBar::setTabToolTip(int index, const QString &tooltip)
@@ -619,7 +631,7 @@ void TabBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_minimumSize.setHeight(m_barHeight);
-    relayout(layoutExtent());
+    relayout(width());
     if (m_scrollShown)
         m_buttonTimer->start();
     m_scrollArea->setMinimumHeight(m_barHeight);
@@ -821,7 +833,7 @@ void TabBar::processModelUpdate(GlobalContext::ContextModelType modelType,
         break;
     }
     // Widths may have changed: the scroll buttons and the container follow.
-    relayout(layoutExtent());
+    relayout(width());
 }
 
 void TabBar::applyDesign()

@@ -123,7 +123,6 @@ private:
     void applyColors();
     void applyTexts();
     void sizeRenderRecords();
-    int layoutExtent() const { return m_orientation == 2 ? height() : width(); }
     /// How much of a tab the view hides: 0 when it is wholly visible or wholly hidden.
     int hiddenAmount(TabBarItem *item, bool *fully) const;
     int viewWidth() const;
@@ -170,6 +169,8 @@ private:
     int m_total = 0;
     int m_minimumTabWidth = 0;
     bool m_scrollShown = false;
+    bool m_togglingScrollButtons = false;
+    bool m_relayoutPending = false;
     StyledButton *m_closeButton = nullptr;
     StyledButton *m_infoButton = nullptr;
     StyledButton *m_scrollLeft = nullptr;
