@@ -7,6 +7,9 @@
 #include "model/designmodel.h"
 #include "model/fontmodel.h"
 #include "model/krscon.h"
+#include "records/recordcolour.h"
+#include "records/shaperecords.h"
+#include "records/zwqrecords.h"
 #include "view/elements/styledbutton.h"
 #include "view/windows/focusmanager.h"
 #include "view/windows/tabbar.h"
@@ -17,6 +20,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -72,6 +76,8 @@ private slots:
     void removalLeavesOneTabMarked_data();
     void removalLeavesOneTabMarked();
     void tabsAreLaidOutAlongTheRow_data();
+    void bandIsFilledWithItsColourAndStroked_data();
+    void bandIsFilledWithItsColourAndStroked();
     void tabsAreLaidOutAlongTheRow();
 
 private:
@@ -504,6 +510,70 @@ void TstTabBar::tabsAreLaidOutAlongTheRow()
                  qPrintable(QStringLiteral("%1 at %2 %3 wide in a view %4 wide")
                                 .arg(item->text()).arg(shown.x()).arg(shown.width()).arg(view->width())));
     }
+}
+
+void TstTabBar::bandIsFilledWithItsColourAndStroked_data()
+{
+    QTest::addColumn<int>("pattern");
+    QTest::newRow("solid") << 1;
+    QTest::newRow("gradient top to bottom") << int('e');
+    QTest::newRow("pillow") << int('k');
+    QTest::newRow("gloss band") << int('s');
+}
+
+// Whatever pattern the design gives the current tab, the base band under the tabs is its one
+// colour, with the outline in the border colour along its top.
+void TstTabBar::bandIsFilledWithItsColourAndStroked()
+{
+    QFETCH(int, pattern);
+    GlobalContext *context = m_fixture->context();
+    const DesignModel &loaded = context->designModel();
+    const QByteArray original(loaded.getPackage(), int(loaded.lenc()));
+    QByteArray designed = original;
+    designed[125] = char(pattern);
+    designed[116] = char(1);
+    const double radius = 1.0;
+    const double frame = 0.75;
+    std::memcpy(designed.data() + 424, &radius, sizeof radius);
+    std::memcpy(designed.data() + 432, &frame, sizeof frame);
+    DesignModel design(designed.constData(), context);
+    context->setModel(GlobalContext::ElementDesign, &design, true);
+    auto restore = qScopeGuard([&] {
+        DesignModel restored(original.constData(), context);
+        context->setModel(GlobalContext::ElementDesign, &restored, true);
+    });
+
+    TabBar bar(context, 1, nullptr);
+    for (const QString &title : {QStringLiteral("Kunden"), QStringLiteral("Aufträge"), QStringLiteral("Lager")})
+        bar.insertTab(bar.count(), title, QString(), false, nullptr);
+    bar.resize(600, bar.barHeight());
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    const QImage shot = bar.grab().toImage();
+    QVERIFY(shot.save(artefactFolder() + QStringLiteral("/tabbar_band_%1.png").arg(pattern)));
+
+    ColorModel &colours = context->colorModel();
+    const QColor band = colours.color(-85, -1);
+    ZWQbcgrahm frameRecord;
+    colours.setFrameColors(13, frameRecord);
+    const QColor border = RecordColour::rgbAt(frameRecord, FrameRecord::Color2);
+    QVERIFY(!near(band, border, 6));
+    // Right of the last tab, which is current, the band's top edge runs a corner radius below
+    // the top it rises to under that tab.
+    TabBarItem *last = bar.itemAt(bar.count() - 1);
+    QVERIFY(last->isCurrent());
+    const int b = last->cornerRadius();
+    const int edge = int(bar.outline().boundingRect().top()) + b;
+    const int width = int(context->mmToPixelX(frame));
+    QVERIFY(width >= 2);
+    const QRect free(last->mapTo(&bar, QPoint(last->width(), 0)).x() + 2 * b, edge,
+                     bar.width() - 2 * b - (last->mapTo(&bar, QPoint(last->width(), 0)).x() + 2 * b), 0);
+    QVERIFY(free.width() > 100);
+    const QRect stroke(free.left(), edge, free.width(), 1);
+    QCOMPARE(pixelsOf(shot, stroke, border), stroke.width());
+    const QRect inside(free.left(), edge + width, free.width(), bar.height() - edge - width);
+    QVERIFY(inside.height() >= 4);
+    QCOMPARE(pixelsOf(shot, inside, band), inside.width() * inside.height());
 }
 
 KRS_TEST_MAIN(TstTabBar)

@@ -620,9 +620,6 @@ void TabBar::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     ZWRenderer::fillPath(&painter, m_outline, m_bandColor);
     painter.setClipPath(m_outline);
-    // The band takes the current tab's pattern, so that the two read as one surface.
-    if (renderer)
-        renderer->drawMuster(m_bandRecord, &painter);
     if (m_frameWidth > 0 && m_frameStyle != 0)
         painter.strokePath(m_outline, QPen(m_borderColor, m_frameWidth));
 }

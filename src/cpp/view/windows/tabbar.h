@@ -151,8 +151,9 @@ private:
     QColor m_bandColor;
     QColor m_backgroundColor;
     QColor m_borderColor;
-    // What the renderer paints, in millimetres: the base band, its outline's frame values and
-    // the bar's background.
+    // The render records, in millimetres: the base band (only its colour fills the band, whatever
+    // pattern the design gives the current tab), its outline's frame values and colours, and the
+    // bar's background, which the renderer paints.
     ZWQbcgrect m_bandRecord;
     ZWQbcgrahm m_frameRecord;
     ZWQbcgrect m_backgroundRecord;
