@@ -161,6 +161,8 @@ private slots:
     void ownColoursComeFirst();
     void keyFunctionsAskForNoClick_data();
     void keyFunctionsAskForNoClick();
+    void leftFieldShowsItsValueAgain_data();
+    void leftFieldShowsItsValueAgain();
 
 private:
     // A field placed in the window and registered with the manager.
@@ -1014,6 +1016,61 @@ void TstGFeld::keyFunctionsAskForNoClick()
     bool sendClick = true;
     field->processKeyFunction(function, &sendClick);
     QVERIFY(!sendClick);
+}
+
+void TstGFeld::leftFieldShowsItsValueAgain_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<bool>("undo");
+    const QList<int> typedAndTakenBack{Qt::Key_End, Qt::Key_Left, Qt::Key_Left, Qt::Key_X, Qt::Key_Backspace};
+    // The server's value with its blanks, left without a key.
+    QTest::newRow("value with blanks, untouched") << QStringLiteral("Halle 3  ") << QList<int>{}
+                                                  << QStringLiteral("Halle 3  ") << 9 << false;
+    QTest::newRow("value as it was, cursor moved") << QStringLiteral("Halle 3") << QList<int>{Qt::Key_Home}
+                                                   << QStringLiteral("Halle 3") << 7 << false;
+    // A letter typed in the middle and taken back: the value stands again as the server sent it.
+    QTest::newRow("value as it was, typed and taken back")
+        << QStringLiteral("Halle 3") << typedAndTakenBack << QStringLiteral("Halle 3") << 7 << false;
+    QTest::newRow("value with blanks, typed and taken back")
+        << QStringLiteral("Halle 3  ") << typedAndTakenBack << QStringLiteral("Halle 3  ") << 9 << false;
+    // A changed value stays as it was typed, its cursor and its undo where the person left them.
+    QTest::newRow("changed value") << QStringLiteral("Halle 3")
+                                   << QList<int>{Qt::Key_End, Qt::Key_Left, Qt::Key_Left, Qt::Key_X}
+                                   << QStringLiteral("Hallex 3") << 6 << true;
+}
+
+// A person who clicks into a field and leaves it with the value, trimmed, that it had sees that
+// value again as the server sent it, blanks included, with the cursor at its end and no edit to
+// undo.
+void TstGFeld::leftFieldShowsItsValueAgain()
+{
+    QFETCH(QString, value);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, shown);
+    QFETCH(int, cursor);
+    QFETCH(bool, undo);
+    GFeld *field = addField(FieldShape());
+    FieldShape nextShape;
+    nextShape.evsub = 8;
+    GFeld *next = addField(nextShape);
+    ZWQbcgfeldtx text;
+    text.setText(1, 0, value);
+    bool focusIt = false;
+    field->applyFeldtx(text, &focusIt);
+    LineEdit *edit = field->lineEdit();
+    QVERIFY(edit);
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+    QTRY_VERIFY(edit->hasFocus());
+    for (int key : keys)
+        QTest::keyClick(edit, Qt::Key(key));
+    QTest::mouseClick(next->inputWidget(), Qt::LeftButton, Qt::NoModifier, next->inputWidget()->rect().center());
+    QTRY_VERIFY(next->inputWidget()->hasFocus());
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(edit->cursorPosition(), cursor);
+    QCOMPARE(edit->isUndoAvailable(), undo);
 }
 
 KRS_TEST_MAIN(TstGFeld)

@@ -132,8 +132,9 @@ void LineEdit::focusOutEvent(QFocusEvent *event)
     emit lostFocus(m_evsub);
     if (m_formulaAllowed && !isReadOnly())
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // A value left unchanged shows again as the server sent it, blanks included.
-    if (m_storedText.trimmed() == text() && m_storedText != text())
+    // A value left unchanged shows again as the server sent it, blanks included, and starts
+    // afresh: the cursor at its end and no typing to undo.
+    if (m_storedText.trimmed() == text())
         setValueText(m_storedText);
 }
 
