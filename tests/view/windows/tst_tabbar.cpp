@@ -20,7 +20,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -53,6 +52,42 @@ int pixelsOf(const QImage &image, const QRect &area, const QColor &colour)
                 ++count;
     return count;
 }
+
+// The loaded element design with some values changed, installed by install(); the loaded one
+// comes back when it goes, whichever way the test ends.
+class ChangedDesign
+{
+public:
+    explicit ChangedDesign(GlobalContext *context) : m_context(context)
+    {
+        const DesignModel &loaded = context->designModel();
+        m_original = QByteArray(loaded.getPackage(), int(loaded.lenc()));
+        m_changed = m_original;
+    }
+    ~ChangedDesign() { install(m_original); }
+    ChangedDesign &setDouble(int offset, double value)
+    {
+        std::memcpy(m_changed.data() + offset, &value, sizeof value);
+        return *this;
+    }
+    ChangedDesign &setByte(int offset, quint8 value)
+    {
+        m_changed[offset] = char(value);
+        return *this;
+    }
+    void install() { install(m_changed); }
+
+private:
+    void install(const QByteArray &bytes)
+    {
+        DesignModel design(bytes.constData(), m_context);
+        m_context->setModel(GlobalContext::ElementDesign, &design, true);
+    }
+
+    GlobalContext *m_context;
+    QByteArray m_original;
+    QByteArray m_changed;
+};
 
 } // namespace
 
@@ -363,15 +398,8 @@ void TstTabBar::designChangeRaisesTheBandToTheIcon()
 void TstTabBar::movedTabLeavesNoNeighbourMarked()
 {
     GlobalContext *context = m_fixture->context();
-    const DesignModel &loaded = context->designModel();
-    const QByteArray original(loaded.getPackage(), int(loaded.lenc()));
-    QByteArray rounded = original;
-    const double radius = 1.5;
-    const double gap = 0.5;
-    std::memcpy(rounded.data() + 424, &radius, sizeof radius);
-    std::memcpy(rounded.data() + 392, &gap, sizeof gap);
-    DesignModel roundedDesign(rounded.constData(), context);
-    context->setModel(GlobalContext::ElementDesign, &roundedDesign, true);
+    ChangedDesign rounded(context);
+    rounded.setDouble(424, 1.5).setDouble(392, 0.5).install();
     TabBar bar(context, 1, nullptr);
     for (int i = 0; i < 5; ++i)
         bar.insertTab(i, QStringLiteral("Seite %1").arg(i), QString(), false, nullptr);
@@ -387,9 +415,6 @@ void TstTabBar::movedTabLeavesNoNeighbourMarked()
     const QPainterPath after = fourth->outline();
     const int current = bar.currentIndex();
     TabBarItem *atThree = bar.itemAt(3);
-
-    DesignModel restored(original.constData(), context);
-    context->setModel(GlobalContext::ElementDesign, &restored, true);
     QVERIFY(footShown);
     QCOMPARE(current, 1);
     QCOMPARE(atThree, fourth);
@@ -527,21 +552,9 @@ void TstTabBar::bandIsFilledWithItsColourAndStroked()
 {
     QFETCH(int, pattern);
     GlobalContext *context = m_fixture->context();
-    const DesignModel &loaded = context->designModel();
-    const QByteArray original(loaded.getPackage(), int(loaded.lenc()));
-    QByteArray designed = original;
-    designed[125] = char(pattern);
-    designed[116] = char(1);
-    const double radius = 1.0;
     const double frame = 0.75;
-    std::memcpy(designed.data() + 424, &radius, sizeof radius);
-    std::memcpy(designed.data() + 432, &frame, sizeof frame);
-    DesignModel design(designed.constData(), context);
-    context->setModel(GlobalContext::ElementDesign, &design, true);
-    auto restore = qScopeGuard([&] {
-        DesignModel restored(original.constData(), context);
-        context->setModel(GlobalContext::ElementDesign, &restored, true);
-    });
+    ChangedDesign design(context);
+    design.setByte(125, quint8(pattern)).setByte(116, 1).setDouble(424, 1.0).setDouble(432, frame).install();
 
     TabBar bar(context, 1, nullptr);
     for (const QString &title : {QStringLiteral("Kunden"), QStringLiteral("Aufträge"), QStringLiteral("Lager")})
