@@ -47,6 +47,10 @@ void clickDialogButton(InteractiveDialog *dialog, int index)
     QTest::mouseClick(dialog->elementHost(button), Qt::LeftButton, Qt::NoModifier, button->pixelRect().center());
 }
 
+// What the log says of the person's answer to the question about the previous version.
+const QString recoveryConfirmedLine = QStringLiteral("Benutzer hat das zurücksetzten bestätigt");
+const QString recoveryCancelledLine = QStringLiteral("Benutzer hat das zurücksetzten abgebrochen");
+
 } // namespace
 
 class TstMainAppWindow : public QObject
@@ -242,24 +246,38 @@ void TstMainAppWindow::closeWithProgramsRunning()
 void TstMainAppWindow::recoverOldVersion_data()
 {
     QTest::addColumn<QString>("oldFile"); // what lies beside the program as its previous version
-    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("button");      // the answer's button; -1: the question closed otherwise
+    QTest::addColumn<bool>("startFails");
     QTest::addColumn<bool>("started");
-    QTest::newRow("confirmed") << "executable" << 0 << true;
-    QTest::newRow("cancelled") << "executable" << 1 << false;
-    QTest::newRow("missing") << "none" << 0 << false;
-    QTest::newRow("not executable") << "plain" << 0 << false;
-    QTest::newRow("a link") << "link" << 0 << false;
-    QTest::newRow("a folder") << "folder" << 0 << false;
-    QTest::newRow("someone else's") << "foreign" << 0 << false;
+    QTest::addColumn<bool>("told"); // the person is told that the previous version cannot be restored
+    QTest::addColumn<QString>("logged"); // the line the answer leaves in the log
+    const QString confirmed = recoveryConfirmedLine;
+    const QString cancelled = recoveryCancelledLine;
+    QTest::newRow("confirmed") << "executable" << 0 << false << true << false << confirmed;
+    QTest::newRow("cancelled") << "executable" << 1 << false << false << false << cancelled;
+    QTest::newRow("closed otherwise") << "executable" << -1 << false << false << false << QString();
+    QTest::newRow("confirmed, the start fails") << "executable" << 0 << true << false << true << confirmed;
+    QTest::newRow("missing, confirmed") << "none" << 0 << false << false << true << confirmed;
+    QTest::newRow("missing, cancelled") << "none" << 1 << false << false << false << cancelled;
+    QTest::newRow("not executable, confirmed") << "plain" << 0 << false << false << true << confirmed;
+    QTest::newRow("a link, confirmed") << "link" << 0 << false << false << true << confirmed;
+    QTest::newRow("a link, cancelled") << "link" << 1 << false << false << false << cancelled;
+    QTest::newRow("a folder, confirmed") << "folder" << 0 << false << false << true << confirmed;
+    QTest::newRow("someone else's, confirmed") << "foreign" << 0 << false << false << true << confirmed;
+    QTest::newRow("someone else's, cancelled") << "foreign" << 1 << false << false << false << cancelled;
 }
 
-// The previous version is started only when it is a regular executable file of the user's own;
-// anything else is refused without a question.
+// The person is asked first, whatever lies beside the program. Confirmed, the previous version
+// is started only when it is a regular executable file of the user's own; a link, a folder or a
+// file someone else put there is refused as a start that failed, and the person is told.
 void TstMainAppWindow::recoverOldVersion()
 {
     QFETCH(QString, oldFile);
     QFETCH(int, button);
+    QFETCH(bool, startFails);
     QFETCH(bool, started);
+    QFETCH(bool, told);
+    QFETCH(QString, logged);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString program = folder.filePath(QStringLiteral("krs"));
@@ -284,29 +302,58 @@ void TstMainAppWindow::recoverOldVersion()
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("krs_old")));
 
     ContextFixture fixture;
+    GlobalContext *context = fixture.context();
     SmartWindowStack stack;
-    MainAppWindow window(fixture.context(), &stack);
+    MainAppWindow window(context, &stack);
     window.setProgramPath(program);
     window.checkOldVersionAvailable();
     QCOMPARE(window.recoverAction()->isEnabled(), oldFile == QLatin1String("executable"));
+    const QString oldProgram = window.oldProgramPath();
     RecordingProcessServices processes;
+    if (startFails)
+        processes.refusedPrograms.append(oldProgram);
     window.setProcessServices(&processes);
     window.show();
     QSignalSpy close(&window, &MainAppWindow::closeApplication);
-    QTimer::singleShot(0, &window, [&window, button] {
+    QString title;
+    QString question;
+    QStringList answers;
+    QTimer::singleShot(0, &window, [&] {
         for (InteractiveDialog *dialog : window.findChildren<InteractiveDialog *>()) {
-            if (dialog->isVisible() && dialog->isModal())
+            if (!dialog->isVisible() || !dialog->isModal())
+                continue;
+            title = dialog->issueTitle();
+            question = dialog->messageText();
+            for (GKnopf *answer : dialog->buttons())
+                answers.append(answer->caption());
+            if (button < 0)
+                dialog->close();
+            else
                 clickDialogButton(dialog, button);
         }
     });
     window.processRecoverOldVersion();
-    QCOMPARE(processes.starts.size(), started ? 1 : 0);
+    QCOMPARE(title, context->tr(95));
+    QCOMPARE(question, context->trl(95));
+    QCOMPARE(answers, (QStringList{context->tr(61), context->tr(62)}));
+    QCOMPARE(processes.starts.size(), started || startFails ? 1 : 0);
     QCOMPARE(close.count(), started ? 1 : 0);
-    if (started) {
+    if (started || startFails) {
         QCOMPARE(processes.starts.first().program, QFileInfo(old).canonicalFilePath());
         QCOMPARE(processes.starts.first().arguments,
                  (QStringList{QStringLiteral("-recoverold=0"), QStringLiteral("-ppid=4711")}));
     }
+    InteractiveDialog *message = window.issueManager()->currentDialog();
+    QCOMPARE(message != nullptr, told);
+    if (told) {
+        QCOMPARE(message->issueTitle(), QStringLiteral("Wiederherstellung nicht möglich"));
+        QCOMPARE(message->messageText(), QStringLiteral("Das Wiederherstellen einer alten KRS Verison ist fehlgeschlagen."));
+    }
+    const QString log = fixture.log();
+    const QString restoring = QStringLiteral("Krs wird auf ") + oldProgram + QStringLiteral(" zurückgesetzt.");
+    for (const QString &line : {recoveryConfirmedLine, recoveryCancelledLine})
+        QCOMPARE(log.contains(line), line == logged);
+    QCOMPARE(log.contains(restoring), logged == recoveryConfirmedLine);
 }
 
 void TstMainAppWindow::headerAndWindowMenu_data()

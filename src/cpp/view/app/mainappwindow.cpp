@@ -470,14 +470,6 @@ void MainAppWindow::processHeaderEvents(const bcallTyp &event)
 
 void MainAppWindow::processRecoverOldVersion()
 {
-    const QString program = oldProgramPath();
-    if (!isStartableOldVersion(program)) {
-        log(QStringLiteral("Keine startbare vorige Version: ") + program);
-        showMessage(QStringLiteral("Wiederherstellung nicht möglich"),
-                    QStringLiteral("Das Wiederherstellen einer alten KRS Verison ist fehlgeschlagen."), krsGlobals::Error);
-        checkOldVersionAvailable();
-        return;
-    }
     const InteractionModel question(text(95), text(95, true),
                                     InteractionModel::AnswerList{{text(61), 61}, {text(62), 62}},
                                     krsGlobals::Question, 0, 0);
@@ -488,16 +480,24 @@ void MainAppWindow::processRecoverOldVersion()
         return;
     log(QStringLiteral("Benutzer hat das zurücksetzten bestätigt"));
     ProcessServices &services = m_processServices ? *m_processServices : defaultProcessServices();
+    const QStringList arguments{QStringLiteral("-recoverold=0"),
+                                QStringLiteral("-ppid=") + QString::number(services.currentProcessId())};
+    const QString program = oldProgramPath();
     log(QStringLiteral("Krs wird auf ") + program + QStringLiteral(" zurückgesetzt."));
-    const bool started = services.startDetached(
-        program,
-        {QStringLiteral("-recoverold=0"), QStringLiteral("-ppid=") + QString::number(services.currentProcessId())},
-        QProcessEnvironment());
-    if (started)
-        emit closeApplication();
+    // A link, a folder or a file someone else put there is never started in the user's name: it
+    // counts as a start that failed.
+    bool started = false;
+    if (isStartableOldVersion(program))
+        started = services.startDetached(program, arguments, QProcessEnvironment());
     else
-        showMessage(QStringLiteral("Wiederherstellung nicht möglich"),
-                    QStringLiteral("Das Wiederherstellen einer alten KRS Verison ist fehlgeschlagen."), krsGlobals::Error);
+        log(QStringLiteral("Keine startbare vorige Version: ") + program);
+    if (started) {
+        emit closeApplication();
+        return;
+    }
+    showMessage(QStringLiteral("Wiederherstellung nicht möglich"),
+                QStringLiteral("Das Wiederherstellen einer alten KRS Verison ist fehlgeschlagen."), krsGlobals::Error);
+    checkOldVersionAvailable();
 }
 
 void MainAppWindow::log(const QString &line) const
