@@ -1,9 +1,10 @@
 // The main window on a real X server, as a person sees and uses it: the running programs of the
-// test server in the overview, closed by a click on their line's button, and the question asked
-// before the window ends them all.
+// test server in the overview, closed by a click on their line's button, the question asked
+// before the window ends them all, and the window's edges dragged.
 #include "krstest.h"
 #include "contextfixture.h"
 
+#include "mainwindowedgedrags.h"
 #include "screeninput.h"
 #include "screenshots.h"
 #include "testserverlogin.h"
@@ -65,6 +66,8 @@ class TstMainAppWindowScreen : public QObject
 private slots:
     void overviewShowsTheRunningPrograms();
     void helpWindowShowsAboutAndLog();
+    void draggedEdgeFollowsThePointer_data();
+    void draggedEdgeFollowsThePointer();
 };
 
 void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
@@ -159,8 +162,9 @@ void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
     QCOMPARE(ending.count(), 0);
     QVERIFY(window.isVisible());
 
-    // The person narrows the window by its left edge, lets go, takes the edge again and pulls on
-    // past the minimum width, where the window stops.
+    // The person narrows the window by its left edge, which follows the pointer, lets go, takes
+    // the edge again and pulls on past the minimum width: the window keeps that width and goes
+    // along with the edge.
     const QRect before = window.geometry();
     const QPoint edge = window.mapToGlobal(QPoint(1, window.height() / 2));
     QVERIFY(!window.clientRect().contains(QPoint(1, window.height() / 2)));
@@ -172,7 +176,7 @@ void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
         QTest::qWait(20);
     }
     QTRY_COMPARE(window.width(), before.width() - 40);
-    QCOMPARE(window.geometry().right(), before.right());
+    QCOMPARE(window.x(), edge.x() + 40);
     pointer.release();
     QTest::qWait(300);
     const QPoint again = window.mapToGlobal(QPoint(1, window.height() / 2));
@@ -190,7 +194,7 @@ void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
     }
     pointer.release();
     QTRY_COMPARE(window.width(), window.minimumWidth());
-    QCOMPARE(window.geometry().right(), before.right());
+    QCOMPARE(window.x(), edge.x() + needed * 5);
     // The new geometry is kept for the next start.
     QTRY_VERIFY(!window.geometryTimer()->isActive());
     QSettings *settings = login.context()->getSettings();
@@ -259,6 +263,19 @@ void TstMainAppWindowScreen::helpWindowShowsAboutAndLog()
     QVERIFY(seen);
     QVERIFY(!window.findChild<HelpDialog *>());
     stack.removeWindow(&window, false);
+}
+
+void TstMainAppWindowScreen::draggedEdgeFollowsThePointer_data()
+{
+    MainWindowEdgeDrags::addRows();
+}
+
+// Without a window manager, the window alone places itself as the edge is dragged.
+void TstMainAppWindowScreen::draggedEdgeFollowsThePointer()
+{
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Pointer);
+    MainWindowEdgeDrags::dragRow(screen, QStringLiteral("mainappwindow_dragged_"));
 }
 
 KRS_TEST_MAIN_XVFB(TstMainAppWindowScreen)

@@ -770,11 +770,6 @@ void MainAppWindow::mouseMoveEvent(QMouseEvent *event)
     }
     w = qBound(minimumWidth(), w, maximumWidth());
     h = qBound(minimumHeight(), h, maximumHeight());
-    // An edge that stops at the minimum stays where the other edge holds it.
-    if (topLeft.x() != pos().x())
-        topLeft.setX(pos().x() + width() - w);
-    if (topLeft.y() != pos().y())
-        topLeft.setY(pos().y() + height() - h);
     setGeometry(QRect(topLeft, QSize(w, h)));
     m_lastGlobalPosition = global;
 }
