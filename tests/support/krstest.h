@@ -60,14 +60,17 @@ inline int stretchedWait(int milliseconds)
 #define KRS_TEST_CORE_MAIN(TestObject) KRS_TEST_MAIN_IMPL(TestObject, QCoreApplication)
 
 // Every QTRY_ wait, with or without a limit of its own, follows the machine's measured slowness.
+// A condition that does not come within its limit fails there with what stands instead: Qt's
+// second wait of twice the limit, only to say whether the limit was too short, made a failing
+// check of the default 20 s wait a minute long, as long as a class's whole limit, so the class
+// ran out of time instead of naming the check.
 #undef QTRY_IMPL
 #define QTRY_IMPL(expr, timeout)                                                                   \
     const int qt_test_timeoutValue = KrsTest::stretchedWait(timeout);                              \
     const int qt_test_step = qt_test_timeoutValue < 350 ? qt_test_timeoutValue / 7 + 1 : 50;       \
     {                                                                                              \
         QTRY_LOOP_IMPL((expr), qt_test_timeoutValue, qt_test_step);                                \
-    }                                                                                              \
-    QTRY_TIMEOUT_DEBUG_IMPL((expr), qt_test_timeoutValue, qt_test_step)
+    }
 
 // Waits end as soon as their condition holds, so a long limit costs a passing test nothing; Qt's
 // five seconds are short for a loaded machine (two cores, the sanitizer build).

@@ -19,7 +19,14 @@ struct XTestKeyboard::Api
 
 XTestKeyboard::XTestKeyboard() = default;
 
-XTestKeyboard::~XTestKeyboard() = default;
+XTestKeyboard::~XTestKeyboard()
+{
+    if (void *display = m_x.display()) {
+        for (const unsigned char keycode : m_held)
+            m_api->fakeKey(display, keycode, 0, 0);
+        m_x.sync();
+    }
+}
 
 bool XTestKeyboard::open(QString *reason)
 {
@@ -73,6 +80,10 @@ bool XTestKeyboard::hold(const char *keyName, bool down)
         return false;
     m_api->fakeKey(display, keycode, down ? 1 : 0, 0);
     m_x.sync();
+    if (down)
+        m_held.insert(keycode);
+    else
+        m_held.erase(keycode);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <set>
 
 class XTestKeyboard
 {
@@ -38,4 +39,7 @@ private:
     struct Api;
     XTestConnection m_x;
     std::unique_ptr<Api> m_api;
+    // Keys held down and not yet let go: a test that fails while holding a modifier returns
+    // with it down, and the X server would go on adding it to every later key of the class.
+    std::set<unsigned char> m_held;
 };

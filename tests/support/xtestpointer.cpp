@@ -11,7 +11,11 @@ struct XTestPointer::Api
 
 XTestPointer::XTestPointer() = default;
 
-XTestPointer::~XTestPointer() = default;
+XTestPointer::~XTestPointer()
+{
+    while (!m_held.empty())
+        release(*m_held.begin());
+}
 
 bool XTestPointer::open(QString *reason)
 {
@@ -41,6 +45,7 @@ void XTestPointer::press(int button)
         return;
     m_api->fakeButton(m_x.display(), unsigned(button), 1, 0);
     m_x.sync();
+    m_held.insert(button);
 }
 
 void XTestPointer::release(int button)
@@ -49,4 +54,5 @@ void XTestPointer::release(int button)
         return;
     m_api->fakeButton(m_x.display(), unsigned(button), 0, 0);
     m_x.sync();
+    m_held.erase(button);
 }

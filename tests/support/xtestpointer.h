@@ -9,6 +9,7 @@
 #include <QPoint>
 
 #include <memory>
+#include <set>
 
 class XTestPointer
 {
@@ -28,4 +29,7 @@ private:
     struct Api;
     XTestConnection m_x;
     std::unique_ptr<Api> m_api;
+    // Buttons pressed and not yet released: a test that fails mid-drag returns with them down,
+    // and a button left held on the X server turns every later click of the class into a drag.
+    std::set<int> m_held;
 };
