@@ -1,6 +1,8 @@
 #include "krstest.h"
 
 #include "clientrecords.h"
+#include "editrecords.h"
+#include "failingreads.h"
 #include "testrecords.h"
 #include "testserverfiles.h"
 #include "testserverlogin.h"
@@ -30,6 +32,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -119,6 +122,9 @@ QList<QByteArray> eventsOf(const TestServerSession &session, quint32 evnr, quint
     return found;
 }
 
+// How an upload of the editor's copy fails.
+enum SaveFailure { CopyUnreadable, CopyCutWhileSent, ServerRefuses };
+
 // When the save of a new text comes, and what the server does before it.
 enum SaveOrder { SaveBehindText, SaveOnceParsed, SaveConfirmedThenAgain };
 
@@ -162,6 +168,8 @@ private slots:
     void headerRenewedInTheTextBeingSaved_data();
     void headerRenewedInTheTextBeingSaved();
     void unansweredSaveIsGivenUp();
+    void failedSaveIsToldAndKeptForTheNext_data();
+    void failedSaveIsToldAndKeptForTheNext();
 
 private:
     NetworkAppViewDefault *view() const { return m_login->view(); }
@@ -1040,6 +1048,100 @@ void TstEditorWindows::unansweredSaveIsGivenUp()
     m_login->issues.clear();
     QVERIFY(render(edit(160, 7, "stau.txt", "stau.txt", "stau.txt")));
     QTRY_VERIFY(!view()->windows().contains(160));
+}
+
+void TstEditorWindows::failedSaveIsToldAndKeptForTheNext_data()
+{
+    QTest::addColumn<quint32>("evnr");
+    QTest::addColumn<int>("function"); // 16 save, 26 save under the name given
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("cause"); // what the person reads of it
+
+    QTest::newRow("save, its copy cannot be read") << 170u << 16 << int(CopyUnreadable)
+                                                   << QStringLiteral("Input/output error");
+    QTest::newRow("save, its copy cut while it is sent")
+        << 171u << 16 << int(CopyCutWhileSent) << QStringLiteral("Die Datei endet nach 20000 von 40004 Bytes.");
+    QTest::newRow("save as, its copy cannot be read") << 172u << 26 << int(CopyUnreadable)
+                                                      << QStringLiteral("Input/output error");
+    QTest::newRow("save, refused by the server") << 173u << 16 << int(ServerRefuses)
+                                                 << QStringLiteral("Datei gesperrt");
+}
+
+// The person has the server save the text, and the upload of the editor's copy fails: the file
+// cannot be read, it is cut while it is sent, or the server refuses it. The person is told beside
+// the text; the server hears what a failed upload tells it, the error record of the data the
+// client could not read, and no error event, which only the server's own orders get; the text
+// stays modified, and the next save sends it whole.
+void TstEditorWindows::failedSaveIsToldAndKeptForTheNext()
+{
+    QFETCH(quint32, evnr);
+    QFETCH(int, function);
+    QFETCH(int, failure);
+    QFETCH(QString, cause);
+    FileTransferPeer &peer = m_files->peer();
+    const QByteArray name = "fehl" + QByteArray::number(evnr) + ".txt";
+    const QByteArray target = function == 26 ? "unter" + name : name;
+    // Three chunks of an upload, 40,004 bytes with the word typed.
+    QByteArray text;
+    while (text.size() < 40000)
+        text += "Zeile " + QByteArray::number(text.size()) + "\n";
+    text.truncate(40000);
+    QVERIFY(render(edit(evnr, 1, name, name, name)));
+    for (const QByteArray &part : EditRecords::chunks(evnr, text))
+        QVERIFY(render(part));
+    Editor *window = editor(evnr);
+    TextEditor *editorText = window->textEditor();
+    QVERIFY(editorText->isContentComplete());
+    QTest::keyClicks(editorText, QStringLiteral("neu "));
+    QTRY_COMPARE(window->windowTitle(), QString::fromLatin1(name) + QLatin1Char('*'));
+    QSignalSpy shown(window, &Editor::showIssue);
+    const int requests = peer.requests().size();
+    const int errors = peer.errors().size();
+    const QString copy = fileFolder() + QString::fromLatin1(target);
+    std::unique_ptr<FailingReads> reads;
+    if (failure == CopyUnreadable)
+        reads = std::make_unique<FailingReads>(copy, FailingReads::ReadError);
+    else if (failure == CopyCutWhileSent)
+        reads = std::make_unique<FailingReads>(copy, FailingReads::CutShort, 20000);
+    else
+        peer.config().status = 7;
+    const auto restore = qScopeGuard([&peer] { peer.config().status = 0; });
+    QVERIFY(render(editFunction(evnr, quint8(function), 0, target)));
+
+    QTRY_COMPARE_WITH_TIMEOUT(editorText->failedTasks().size(), 1, 30000);
+    QVERIFY2(shown.size() == 1, "the save failed without a word to the person");
+    const InteractionModel issue = shown.first().first().value<InteractionModel>();
+    QCOMPARE(issue.ptxNr(), 236);
+    QCOMPARE(issue.type(), int(krsGlobals::Error));
+    // It comes when the transfer fails, while the person may be typing: it waits beside the text.
+    QVERIFY(issue.isUnasked());
+    QVERIFY2(issue.getText().startsWith(QString::fromLatin1(target) + QStringLiteral(": "))
+                 && issue.getText().contains(cause),
+             qPrintable(issue.getText()));
+    QCOMPARE(peer.requests().size(), requests + 1);
+    if (failure == ServerRefuses) {
+        QCOMPARE(peer.chunksReceived(), 0);
+    } else {
+        QVERIFY(reads->hits() > 0);
+        // The data the client could not read: the error record.
+        QTRY_VERIFY_WITH_TIMEOUT(peer.uploadFailed(), 30000);
+    }
+    QVERIFY(!peer.uploadComplete());
+    reads.reset();
+    peer.config().status = 0;
+    QCOMPARE(window->windowTitle(), QString::fromLatin1(name) + QLatin1Char('*'));
+    QVERIFY(editorText->sharedUndoStack()->isModified());
+
+    // The next save sends the text as it stands; the server got no error event on the way.
+    QVERIFY(render(editFunction(evnr, quint8(function), 0, target)));
+    QTRY_COMPARE_WITH_TIMEOUT(contents(m_server.path() + QLatin1Char('/') + QString::fromLatin1(target)),
+                              "neu " + text, 30000);
+    QCOMPARE(peer.requests().size(), requests + 2);
+    QCOMPARE(peer.errors().size(), errors);
+    QCOMPARE(shown.size(), 1);
+    m_login->issues.clear();
+    QVERIFY(render(edit(evnr, 7, name, name, name)));
+    QTRY_VERIFY(!view()->windows().contains(evnr));
 }
 
 KRS_TEST_MAIN(TstEditorWindows)

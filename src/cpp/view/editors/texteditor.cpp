@@ -1562,10 +1562,12 @@ void TextEditor::fileRequestFailed(TransferTask failedTask)
 {
     if (!m_failedTasks.contains(failedTask))
         m_failedTasks.append(failedTask);
-    // A save the server never took: the server, which reports every other failed save, is the
-    // one that went silent.
-    if (failedTask.timedOut && failedTask.direction == krsGlobals::Upload) {
-        InteractionModel issue(TextFileTransfer, krsGlobals::Error, failedTask.message);
+    // A save the person asked for, which did not reach the server: the file could not be read,
+    // the server refused it or went silent. The text stays modified for the next save. It comes
+    // while the person may be typing on; a refusal's text alone would not say which file it was.
+    if (failedTask.direction == krsGlobals::Upload) {
+        InteractionModel issue(TextFileTransfer, krsGlobals::Error,
+                               failedTask.serverPath + QStringLiteral(": ") + failedTask.message);
         issue.setUnasked(true);
         emit showIssue(issue);
     }
