@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "failingreads.h"
 #include "recordingview.h"
 #include "screenshots.h"
 #include "testrecords.h"
@@ -115,6 +116,8 @@ private slots:
     void serverFallsSilent();
     void refusedSizeIsTold_data();
     void refusedSizeIsTold();
+    void uploadThatCannotBeReadIsTold_data();
+    void uploadThatCannotBeReadIsTold();
     void fileNameWithUmlautsLandsAsUtf8();
     void uploadWithTimeCheck();
     void cancelFromTheDialog_data();
@@ -289,7 +292,8 @@ void TstNetworkAppTransfer::serverRefuses_data()
 }
 
 // A refusal fails the task with the server's text, which goes back to the server as the
-// transfer's error; nothing is changed. The person is told of a download that did not come.
+// transfer's error; nothing is changed. The person is told of the transfer that did not happen,
+// with the server's text.
 void TstNetworkAppTransfer::serverRefuses()
 {
     QFETCH(int, direction);
@@ -309,7 +313,10 @@ void TstNetworkAppTransfer::serverRefuses()
     QCOMPARE(field<qint32>(error, 8), 1);
     QCOMPARE(quint8(error.at(12)), quint8(12));
     QCOMPARE(QString::fromLatin1(textField(error, 16, 512)).trimmed(), QStringLiteral("Datei ist gesperrt"));
-    QCOMPARE(rig.login.issueNumbers(), direction == krsGlobals::Download ? QList<int>{236} : QList<int>());
+    QCOMPARE(rig.login.issueNumbers(), QList<int>{236});
+    QVERIFY(rig.login.issues.first().isUnasked());
+    QVERIFY2(rig.login.issues.first().getText().contains(QStringLiteral("Datei ist gesperrt")),
+             qPrintable(rig.login.issues.first().getText()));
     QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
     QCOMPARE(readFile(rig.remote(QStringLiteral("liste.csv"))), content(3 * Chunk));
     QVERIFY(!QFile::exists(local + QStringLiteral(".part")));
@@ -477,6 +484,50 @@ void TstNetworkAppTransfer::refusedSizeIsTold()
     }
     QCOMPARE(issue.getText().contains(local + QStringLiteral(".part")), !kept.isEmpty() && kept != "<missing>");
     QCOMPARE(rig.login.app->fileTransferWorker()->workingState(), DataTransferWorker::Idle);
+}
+
+void TstNetworkAppTransfer::uploadThatCannotBeReadIsTold_data()
+{
+    QTest::addColumn<int>("kind"); // FailingReads::Kind
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("read error") << int(FailingReads::ReadError) << QStringLiteral("Input/output error");
+    QTest::newRow("file cut while it is sent")
+        << int(FailingReads::CutShort)
+        << QStringLiteral("Die Datei endet nach 20000 von ") + QString::number(3 * Chunk + 5) + QStringLiteral(" Bytes.");
+}
+
+// The server orders an upload of a file the client cannot read to its end: the data's error
+// record and the transfer's error event go to the server, and the person is told with the same
+// text; the server's next order is carried out.
+void TstNetworkAppTransfer::uploadThatCannotBeReadIsTold()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, cause);
+    TransferRig rig;
+    QVERIFY(rig.start());
+    const QString local = rig.local(QStringLiteral("beleg.dat"));
+    const QByteArray data = content(3 * Chunk + 5, 3);
+    QVERIFY(writeFile(local, data));
+    {
+        const FailingReads reads(local, FailingReads::Kind(kind), 20000);
+        rig.files.orderUpload(*rig.login.session, "beleg.dat", wire(local));
+        QTRY_COMPARE(rig.peer().errors().size(), 1);
+        QVERIFY(reads.hits() > 0);
+    }
+    QVERIFY(rig.peer().uploadFailed());
+    const QString sent = QString::fromLatin1(textField(rig.peer().errors().first(), 16, 512)).trimmed();
+    QVERIFY2(sent.contains(cause), qPrintable(sent));
+    QVERIFY2(rig.login.issueNumbers() == QList<int>{236}, "the upload failed without a word to the person");
+    const InteractionModel issue = rig.login.issues.first();
+    QCOMPARE(issue.type(), int(krsGlobals::Error));
+    QVERIFY(issue.isUnasked());
+    QCOMPARE(issue.getText().trimmed(), sent);
+
+    QVERIFY(writeFile(local, data));
+    rig.files.orderUpload(*rig.login.session, "beleg.dat", wire(local));
+    QTRY_VERIFY(rig.peer().uploadComplete());
+    QCOMPARE(readFile(rig.remote(QStringLiteral("beleg.dat"))), data);
+    QCOMPARE(rig.login.issues.size(), 1);
 }
 
 // The server names the file in its code page; on disk the name is UTF-8, as every other program

@@ -1565,13 +1565,11 @@ void NetworkApp::taskFailed(TransferTask task)
         ? QStringLiteral("Die Übertragung der Datei ") + task.serverPath + QStringLiteral(" ist fehlgeschlagen.")
         : task.message;
     log(prefix() + QStringLiteral("]: Dateiuebertragung fehlgeschlagen: ") + text, krsGlobals::Error);
-    // The server ordered the transfer: it learns of the failure.
+    // The server ordered the transfer: it learns of the failure. The person hears of every
+    // transfer that did not happen: a download that did not arrive, a file that could not be
+    // read or that the server refused, a server that fell silent.
     sendTransferError(text);
-    // The person hears it here of every download the server pushed that did not arrive, and of
-    // every transfer the server left without answer.
-    if (task.timedOut || task.direction == krsGlobals::Download) {
-        showUnaskedIssue(InteractionModel(TextFileTransfer, krsGlobals::Error, text));
-    }
+    showUnaskedIssue(InteractionModel(TextFileTransfer, krsGlobals::Error, text));
 }
 
 void NetworkApp::processNotifyCancelTransfer(bool keepData)
