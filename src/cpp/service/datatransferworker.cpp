@@ -78,6 +78,9 @@ constexpr int ErrorKind = 12;
 constexpr int ErrorText = 16;
 constexpr int ErrorTextWidth = 512;
 
+// Client text: "Filetransfere", " Dateiübertragung:".
+constexpr int TextFileTransfer = 236;
+
 // A wait as the person reads it: whole seconds as seconds.
 QString waitText(int milliseconds)
 {
@@ -212,6 +215,13 @@ DataTransferWorker::Match DataTransferWorker::answerMatches(const ZWQobject &ans
         return Match::No;
     const QString local = krsGlobals::readTextField(answer.getPackage() + AnswerLocalPath, PathWidth);
     return local.isEmpty() || local == wirePath(task.localPath) ? Match::Yes : Match::No;
+}
+
+InteractionModel DataTransferWorker::failureIssue(const TransferTask &task)
+{
+    InteractionModel issue(TextFileTransfer, krsGlobals::Error, task.serverPath + QStringLiteral(": ") + task.message);
+    issue.setUnasked(true);
+    return issue;
 }
 
 void DataTransferWorker::addTransferTask(TransferTask task, bool instantStart)

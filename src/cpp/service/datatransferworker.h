@@ -54,6 +54,11 @@ public:
     // Tasks given up whose late answer would still be taken.
     int givenUpTasks() const { return m_givenUp.count(); }
 
+    // A failed task as the person who had the file sent is told of it: the server's file and
+    // what went wrong, under the transfer's title. It comes while the person may type on, and
+    // waits beside the text.
+    static InteractionModel failureIssue(const TransferTask &task);
+
 public slots:
     void init() override;
     void addTransferTask(TransferTask task, bool instantStart = true);

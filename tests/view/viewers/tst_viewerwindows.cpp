@@ -2,7 +2,9 @@
 
 #include "builtfiles.h"
 #include "clientrecords.h"
+#include "failingreads.h"
 #include "testrecords.h"
+#include "typingwindow.h"
 #include "testserverfiles.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
@@ -10,7 +12,9 @@
 #include "engine/networkapp.h"
 #include "records/bcalltyp.h"
 #include "records/zwqobject.h"
+#include "service/datatransferworker.h"
 #include "service/globalcontext.h"
+#include "service/issuemanager.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/viewers/fileviewermanager.h"
 #include "view/viewers/iconedit.h"
@@ -19,6 +23,7 @@
 #include "view/viewers/printmodule.h"
 #include "view/viewers/printrunheader.h"
 #include "view/viewers/webviewwidget.h"
+#include "view/windows/interactivedialog.h"
 #include "view/windows/interactivewindow.h"
 
 #include <QBuffer>
@@ -47,6 +52,10 @@ constexpr int WebBlock = 1048;
 constexpr int ShowBlock = 536;
 
 using ClientRecords::make;
+
+// What the person has a viewer do with a file, and how it fails.
+enum ViewerAct { IconSaved, PdfSent, FileOpenedLocally };
+enum ViewerFailure { FileUnreadable, ServerRefuses, ServerFallsSilent, NothingOpensIt };
 
 // g/1 addressed to a window: bit 0 selects it, the page bits end a page or the run.
 QByteArray pageCommand(quint32 evnr, quint64 bits)
@@ -175,6 +184,8 @@ private slots:
     void iconEditorShowsSavesAndChecksTheIcon();
     void iconEditorRefusals_data();
     void iconEditorRefusals();
+    void failedTransfersOfTheViewersAreTold_data();
+    void failedTransfersOfTheViewersAreTold();
     // Last: the test server's program ends when it hears that a print run did not start.
     void printerRunWithoutDefaultPrinter();
 
@@ -741,6 +752,154 @@ void TstViewerWindows::iconEditorRefusals()
     QVERIFY(!render(record, &message));
     QVERIFY2(message.contains(expected), qPrintable(message));
     QVERIFY(content<IconEdit>(81));
+}
+
+void TstViewerWindows::failedTransfersOfTheViewersAreTold_data()
+{
+    QTest::addColumn<quint32>("evnr");
+    QTest::addColumn<int>("act");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("cause"); // what the person reads of it
+
+    QTest::newRow("icon saved, its file cannot be read")
+        << 180u << int(IconSaved) << int(FileUnreadable) << QStringLiteral("Input/output error");
+    QTest::newRow("icon saved, refused by the server")
+        << 181u << int(IconSaved) << int(ServerRefuses) << QStringLiteral("Datei gesperrt");
+    QTest::newRow("icon saved, the server falls silent")
+        << 182u << int(IconSaved) << int(ServerFallsSilent) << QStringLiteral("nicht auf die Anforderung");
+    QTest::newRow("PDF sent, its file cannot be read")
+        << 183u << int(PdfSent) << int(FileUnreadable) << QStringLiteral("Input/output error");
+    QTest::newRow("PDF sent, refused by the server")
+        << 184u << int(PdfSent) << int(ServerRefuses) << QStringLiteral("Datei gesperrt");
+    QTest::newRow("PDF sent, the server falls silent")
+        << 185u << int(PdfSent) << int(ServerFallsSilent) << QStringLiteral("nicht auf die Anforderung");
+    QTest::newRow("file opened locally, refused by the server")
+        << 186u << int(FileOpenedLocally) << int(ServerRefuses) << QStringLiteral("Datei gesperrt");
+    QTest::newRow("file opened locally, the server falls silent")
+        << 187u << int(FileOpenedLocally) << int(ServerFallsSilent) << QStringLiteral("nicht auf die Anforderung");
+    // The test's desktop has no program for the file.
+    QTest::newRow("file opened locally, nothing opens it")
+        << 188u << int(FileOpenedLocally) << int(NothingOpensIt) << QStringLiteral("unable to open url:");
+}
+
+// What the person has a viewer do with a file fails while they type elsewhere: the icon saved,
+// the printed PDF sent to the server, the file the server has opened on the desktop. The person
+// is told beside the text they type in, with what went wrong, and the viewer takes the next
+// order. A server that falls silent costs the transfer as long as a login waits, not for ever.
+void TstViewerWindows::failedTransfersOfTheViewersAreTold()
+{
+    QFETCH(quint32, evnr);
+    QFETCH(int, act);
+    QFETCH(int, failure);
+    QFETCH(QString, cause);
+    FileTransferPeer &peer = m_files->peer();
+    IssueManager *issues = m_login->app->issueManager();
+    // What earlier tests left to be read is not this one's.
+    issues->closeAllIssues();
+    QVERIFY(!issues->isIssueVisible() && issues->waitingIssues() == 0);
+    const auto restore = qScopeGuard([&] {
+        peer.config().status = 0;
+        peer.config().unansweredRequests = 0;
+        issues->closeAllIssues();
+    });
+    const QByteArray number = QByteArray::number(evnr);
+    const QByteArray serverName = act == IconSaved ? "ikone" + number + ".png"
+                                  : act == PdfSent ? "ablage" + number + ".pdf"
+                                                   : "dok" + number + ".txt";
+    QString localPath;
+    DataTransferWorker *worker = nullptr;
+    IconEdit *editor = nullptr;
+    if (act == IconSaved) {
+        m_login->session->sendRecords({iconEdit(evnr, 1, serverName, serverName),
+                                       chunk(evnr, 5, pngIcon(16, qRgb(20, 140, 40)))});
+        QTRY_VERIFY_WITH_TIMEOUT((editor = content<IconEdit>(evnr)) && editor->image().size() == QSize(16, 16), 30000);
+        worker = editor->transferWorker();
+        localPath = m_base.path() + QStringLiteral("/cache/files/") + QString::fromLatin1(serverName);
+    } else if (act == PdfSent) {
+        const QByteArray title = "bericht" + number + ".pdf";
+        m_login->session->sendRecords({printRun(evnr, 16, title, serverName), pageCommand(evnr, 0x2000)});
+        PdfFrameWidget *frame = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((frame = qobject_cast<PdfFrameWidget *>(view()->windows().value(evnr)))
+                                     && frame->pageCount() == 1,
+                                 30000);
+        worker = frame->pictureWorker();
+        localPath = frame->outputPath();
+    } else {
+        QFile remote(m_server.path() + QLatin1Char('/') + QString::fromLatin1(serverName));
+        QVERIFY(remote.open(QIODevice::WriteOnly) && remote.write("Inhalt") == 6);
+        remote.close();
+    }
+    QVERIFY(act == FileOpenedLocally || worker);
+    // The person types in another window meanwhile.
+    TypingWindow typing;
+    QVERIFY(typing.showWithKeys(true));
+    std::unique_ptr<QSignalSpy> failed(worker ? new QSignalSpy(worker, &DataTransferWorker::taskFailed) : nullptr);
+    std::unique_ptr<FailingReads> reads;
+    const int requests = peer.requests().size();
+    if (failure == FileUnreadable)
+        reads = std::make_unique<FailingReads>(localPath, FailingReads::ReadError);
+    else if (failure == ServerRefuses)
+        peer.config().status = 7;
+    else if (failure == ServerFallsSilent)
+        peer.config().unansweredRequests = requests + 1;
+    if (act == IconSaved)
+        m_login->session->sendRecord(iconFunction(evnr, 16));
+    else if (act == PdfSent)
+        m_login->session->sendRecord(pageCommand(evnr, 0x4000));
+    else
+        m_login->session->sendRecord(fileShow(evnr, 6, 3, serverName));
+    if (failure == ServerFallsSilent) {
+        QTRY_COMPARE_WITH_TIMEOUT(peer.requests().size(), requests + 1, 30000);
+        if (act == FileOpenedLocally)
+            worker = view()->findChild<FileViewerManager *>()->transferWorker();
+        QVERIFY(worker);
+        if (act != PdfSent)
+            QCOMPARE(worker->answerTimeout(), DataTransferWorker::ServerTimeoutMs);
+        if (!failed)
+            failed.reset(new QSignalSpy(worker, &DataTransferWorker::taskFailed));
+        worker->setAnswerTimeout(50);
+    }
+    if (failed)
+        QTRY_COMPARE_WITH_TIMEOUT(failed->size(), 1, 30000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(issues->isIssueVisible(), 30000);
+    if (reads)
+        QVERIFY(reads->hits() > 0);
+
+    QVERIFY2(issues->isIssueVisible(), "the failure did not reach the person");
+    InteractiveDialog *message = issues->currentDialog();
+    QVERIFY2(message->messageText().contains(cause), qPrintable(message->messageText()));
+    // The program's own messages name the file; the local viewer tells what the worker gave it.
+    if (act != FileOpenedLocally)
+        QVERIFY2(message->messageText().contains(QString::fromLatin1(serverName)), qPrintable(message->messageText()));
+    // Opened beside the typing, not over it. (That the keys stay in the field only a real window
+    // system shows: see the editor's screen test.)
+    QVERIFY2(message->windowModality() == Qt::NonModal, "the message opened over the person typing");
+    issues->closeAllIssues();
+    reads.reset();
+    peer.config().status = 0;
+    peer.config().unansweredRequests = 0;
+    if (worker)
+        worker->setAnswerTimeout(DataTransferWorker::ServerTimeoutMs);
+
+    // The next order is carried out.
+    const QString received = m_server.path() + QLatin1Char('/') + QString::fromLatin1(serverName);
+    if (act == IconSaved) {
+        QFile::remove(received);
+        m_login->session->sendRecord(iconFunction(evnr, 16));
+        QTRY_VERIFY_WITH_TIMEOUT(QImage(received).size() == QSize(16, 16), 30000);
+        m_login->session->sendRecord(iconEdit(evnr, 7, serverName, serverName));
+    } else if (act == PdfSent) {
+        m_login->session->sendRecord(printRun(evnr, 7, "bericht" + number + ".pdf", serverName));
+    } else if (failure != NothingOpensIt) {
+        m_login->session->sendRecord(fileShow(evnr, 6, 3, serverName));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QFileInfo(m_base.path() + QStringLiteral("/cache/files/") + QString::fromLatin1(serverName)).size(), 6,
+            30000);
+        m_login->session->sendRecord(fileShow(evnr, 7, 3, serverName));
+    }
+    if (act != FileOpenedLocally)
+        QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(evnr), 30000);
 }
 
 KRS_TEST_MAIN(TstViewerWindows)

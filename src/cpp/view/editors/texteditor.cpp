@@ -91,8 +91,6 @@ constexpr int ContextTextFirst = 54;
 constexpr int ContextTextGroup = 3;
 
 constexpr int RetryHiddenTransferMs = 2000;
-// Client text: "Filetransfere", " Dateiübertragung:".
-constexpr int TextFileTransfer = 236;
 const QString AutosaveSuffix = QStringLiteral(".krsautosave");
 
 QString recordText(const ZWQbcfedit *record, int field)
@@ -1563,14 +1561,9 @@ void TextEditor::fileRequestFailed(TransferTask failedTask)
     if (!m_failedTasks.contains(failedTask))
         m_failedTasks.append(failedTask);
     // A save the person asked for, which did not reach the server: the file could not be read,
-    // the server refused it or went silent. The text stays modified for the next save. It comes
-    // while the person may be typing on; a refusal's text alone would not say which file it was.
-    if (failedTask.direction == krsGlobals::Upload) {
-        InteractionModel issue(TextFileTransfer, krsGlobals::Error,
-                               failedTask.serverPath + QStringLiteral(": ") + failedTask.message);
-        issue.setUnasked(true);
-        emit showIssue(issue);
-    }
+    // the server refused it or went silent. The text stays modified for the next save.
+    if (failedTask.direction == krsGlobals::Upload)
+        emit showIssue(DataTransferWorker::failureIssue(failedTask));
     if (m_transferWorker)
         m_transferWorker->resumeAfterStop();
 }

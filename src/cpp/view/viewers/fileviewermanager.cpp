@@ -239,6 +239,8 @@ bool FileViewerManager::openLocal(ZWQobject &record, uint window, quint8 functio
     }
     if (!m_worker) {
         m_worker = new DataTransferWorker(int(window), false, this, m_context); // child
+        // A server that falls silent costs the file, not every later one queued behind it.
+        m_worker->setAnswerTimeout(DataTransferWorker::ServerTimeoutMs);
         m_worker->init();
         connect(m_worker, &DataTransferWorkerBase::sendPackageGroup, this, &FileViewerManager::sendPackageGroup);
         connect(m_worker, &DataTransferWorkerBase::sendPackage, this, [this](const bcallTyp &package) {
@@ -299,9 +301,7 @@ void FileViewerManager::fileRequestReady(TransferTask task)
 {
     const QUrl url = QUrl::fromLocalFile(task.localPath);
     if (!QDesktopServices::openUrl(url))
-        emit showIssue(InteractionModel(QStringLiteral("FileViewer"),
-                                        QStringLiteral("unable to open url:") + url.toDisplayString(),
-                                        krsGlobals::Error));
+        transferIssue(QStringLiteral("unable to open url:") + url.toDisplayString());
     if (kindOf(uint(task.transferNumber)) != OpenAndWatch)
         return;
     if (!m_watcher) {
@@ -313,7 +313,15 @@ void FileViewerManager::fileRequestReady(TransferTask task)
 
 void FileViewerManager::fileRequestFailed(TransferTask task)
 {
-    emit showIssue(InteractionModel(QStringLiteral("FileViewer"), task.message, krsGlobals::Error));
+    transferIssue(task.message);
+}
+
+void FileViewerManager::transferIssue(const QString &text)
+{
+    // It comes when the download ends, while the person may be typing in another window.
+    InteractionModel issue(QStringLiteral("FileViewer"), text, krsGlobals::Error);
+    issue.setUnasked(true);
+    emit showIssue(issue);
 }
 
 void FileViewerManager::issue(const QString &text, krsGlobals::MessageType type, bool show)

@@ -41,6 +41,8 @@ public:
     bool hasLocalViewer(uint windowNumber) const { return m_localTasks.contains(windowNumber); }
     TransferTask localTask(uint windowNumber) const { return m_localTasks.value(windowNumber); }
     bool isWatching(const QString &path) const;
+    /// Downloads the files of the local viewers; made with the first of them.
+    DataTransferWorker *transferWorker() const { return m_worker; }
 
 signals:
     void sendPackageGroup(NetworkPackageGroupe packages);
@@ -62,6 +64,8 @@ private:
     void uploadLocalFile(uint window);
     bool toWindow(uint window, ZWQobject &record, const QString &name, const QString &detail, QString &errMessage);
     void log(const QString &text, krsGlobals::MessageType type) const;
+    // The end of a download the person waits for, told as an error.
+    void transferIssue(const QString &text);
 
     QMap<uint, QWidget *> *m_windows;
     GlobalContext *m_context;

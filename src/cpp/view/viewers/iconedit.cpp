@@ -387,12 +387,17 @@ void IconEdit::open()
     if (m_worker)
         return;
     m_worker = new DataTransferWorker(int(widgetId()), false, this, context()); // child
+    // A server that falls silent costs the save, not every later one queued behind it.
+    m_worker->setAnswerTimeout(DataTransferWorker::ServerTimeoutMs);
     m_worker->init();
     connect(m_worker, &DataTransferWorkerBase::sendPackageGroup, this, &IconEdit::sendData);
     connect(this, &IconEdit::beginFileTransfer, m_worker,
             [worker = m_worker](const TransferTask &task) { worker->addTransferTask(task); });
     connect(m_worker, &DataTransferWorkerBase::sendPackage, this,
             [this](const bcallTyp &package) { emit sendEvent(package); });
+    // The worker's own report is a log line: a save that did not reach the server is told.
+    connect(m_worker, &DataTransferWorker::taskFailed, this,
+            [this](const TransferTask &task) { emit showIssue(DataTransferWorker::failureIssue(task)); });
     if (context() && context()->getLogger())
         connect(m_worker, qOverload<QString, krsGlobals::MessageType>(&DataTransferWorkerBase::sendMessage),
                 context()->getLogger(), [logger = context()->getLogger()](const QString &text,

@@ -70,6 +70,8 @@ public:
     QLabel *positionLabel() const { return m_positionLabel; }
     QLabel *iconSizeLabel() const { return m_sizeLabel; }
     QLabel *ratioLabel() const { return m_ratioLabel; }
+    /// Sends the saved icon; made on the first open.
+    DataTransferWorker *transferWorker() const { return m_worker; }
 
 signals:
     void showIssue(const InteractionModel &issue);

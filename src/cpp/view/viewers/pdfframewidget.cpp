@@ -160,7 +160,19 @@ void PdfFrameWidget::uploadPdf()
     if (m_app)
         connect(worker, &DataTransferWorkerBase::sendPackageGroup, m_app, &NetworkApp::sendPackages,
                 static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    connect(worker, &DataTransferWorker::taskFailed, this, &PdfFrameWidget::uploadFailed, Qt::UniqueConnection);
     worker->addTransferTask(task, true);
+}
+
+void PdfFrameWidget::uploadFailed(const TransferTask &task)
+{
+    // The worker shares its failures with the form's pictures, and reports them to the log
+    // only: the printed file that did not reach the server is told. A run has no window that
+    // shows messages; its program does.
+    if (task.direction != krsGlobals::Upload || task.localPath != m_outputPath)
+        return;
+    if (m_app)
+        m_app->processShowIssue(DataTransferWorker::failureIssue(task));
 }
 
 bool PdfFrameWidget::openLocalViewer(QString *errMessage)

@@ -6,6 +6,7 @@
 
 class NetworkApp;
 class QPdfWriter;
+struct TransferTask;
 
 /// A PDF run: the server's form drawn page by page into a PDF file in the program's PDF
 /// folder, named by the window record's title; when the run ends the file is sent to the server
@@ -39,6 +40,7 @@ protected:
 
 private:
     bool setUp(QString *errMessage);
+    void uploadFailed(const TransferTask &task);
     bool fail(int number, const QString &detail, QString *errMessage);
 
     NetworkApp *m_app;
