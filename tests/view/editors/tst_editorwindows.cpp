@@ -673,7 +673,7 @@ void TstEditorWindows::unsafeServerPathsAreRefused_data()
 }
 
 // A server path that would make the local copy leave the file folder is refused with the
-// reason; nothing is written or uploaded.
+// reason, beside the text the person may type on in; nothing is written or uploaded.
 void TstEditorWindows::unsafeServerPathsAreRefused()
 {
     QFETCH(QByteArray, filePath);
@@ -690,6 +690,7 @@ void TstEditorWindows::unsafeServerPathsAreRefused()
     const InteractionModel issue = issues.first().first().value<InteractionModel>();
     QVERIFY2(issue.getText().contains(QStringLiteral("gesperrt")), qPrintable(issue.getText()));
     QCOMPARE(issue.type(), int(krsGlobals::Error));
+    QVERIFY(issue.isUnasked());
     QVERIFY(QDir(m_base.path() + QStringLiteral("/cache")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QCOMPARE(m_login->session->receivedOf('c', 5).size(), uploads);
     QVERIFY(render(edit(97, 7, "x.txt", filePath, savePath)));

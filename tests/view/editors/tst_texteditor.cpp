@@ -6,6 +6,7 @@
 
 #include "model/zwfontmetrics.h"
 #include "records/zwqrecords.h"
+#include "service/datatransferworker.h"
 #include "view/editors/linenumberarea.h"
 #include "view/editors/textdocument.h"
 #include "view/editors/texteditor.h"
@@ -17,6 +18,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextCodec>
@@ -117,6 +120,8 @@ private slots:
     void textIsWrittenBackByteByByte();
     void savingLogsItsSteps_data();
     void savingLogsItsSteps();
+    void copyThatCannotBeWrittenIsToldBeside_data();
+    void copyThatCannotBeWrittenIsToldBeside();
     void oversizedTextIsShownButNotSaved();
     void overlongLineIsKeptAsItCame();
     void textArrivesChunkByChunk_data();
@@ -853,6 +858,49 @@ void TstTextEditor::savingLogsItsSteps()
         QVERIFY2(found.at(i).startsWith(steps.at(i)), qPrintable(found.join(QLatin1Char('|'))));
     QString reason;
     QFile::remove(editor->autosavePath(&reason));
+}
+
+void TstTextEditor::copyThatCannotBeWrittenIsToldBeside_data()
+{
+    QTest::addColumn<int>("kind"); // 0 save, 1 autosave, 2 save under another name
+    QTest::newRow("save") << 0;
+    QTest::newRow("autosave") << 1;
+    QTest::newRow("save under another name") << 2;
+}
+
+// The local copy cannot be written (a folder stands where it goes): the person is told, beside
+// the text they may type on in (an autosave comes a minute after the typing began), and nothing
+// is sent.
+void TstTextEditor::copyThatCannotBeWrittenIsToldBeside()
+{
+    QFETCH(int, kind);
+    TextEditor *editor = open(0, QStringLiteral("eins"));
+    QString reason;
+    const QString autosave = editor->autosavePath(&reason);
+    QVERIFY2(!autosave.isEmpty(), qPrintable(reason));
+    const QString copy = autosave.left(autosave.size() - int(qstrlen(".krsautosave")));
+    const QString target = kind == 1 ? autosave
+                           : kind == 0 ? copy
+                                       : QFileInfo(copy).absolutePath() + QStringLiteral("/srv~anders.txt");
+    // A copy an earlier save wrote makes way for the folder.
+    QFile::remove(target);
+    QVERIFY(QDir().mkpath(target));
+    const auto removeFolder = qScopeGuard([&target] { QDir(target).removeRecursively(); });
+    QSignalSpy issues(editor, &TextEditor::showIssue);
+    QSignalSpy sent(editor, &TextEditor::sendEvent);
+    if (kind == 2)
+        editor->saveFile(QStringLiteral("srv/anders.txt"));
+    else
+        editor->save(kind == 1);
+    QCOMPARE(issues.size(), 1);
+    const InteractionModel issue = issues.first().first().value<InteractionModel>();
+    QCOMPARE(issue.type(), int(krsGlobals::Error));
+    QVERIFY2(issue.getText().contains(target)
+                 && issue.getText().endsWith(QStringLiteral(" (Datei wurde nicht gespeichert)")),
+             qPrintable(issue.getText()));
+    QVERIFY(issue.isUnasked());
+    QCOMPARE(sent.size(), 0);
+    QCOMPARE(editor->transferWorker()->workingState(), DataTransferWorkerBase::Idle);
 }
 
 void TstTextEditor::oversizedTextIsShownButNotSaved()

@@ -1355,16 +1355,24 @@ QString TextEditor::fileText() const
     return text;
 }
 
+void TextEditor::tellSaveFailure(InteractionModel issue)
+{
+    // The save's answer, or the autosave's minute, comes while the person may type on: the
+    // message waits beside the text instead of taking the keys.
+    issue.setUnasked(true);
+    emit showIssue(issue);
+}
+
 bool TextEditor::writeCopy(const QString &target, bool autosave, bool logSteps)
 {
     const QString filePath = getFilePath();
     const QString number = QString::number(m_editorNumber);
     const QString failed = m_context ? m_context->trl(174) : QString();
     const auto refuse = [&](const QString &reason) {
-        emit showIssue(InteractionModel(QString(),
-                                        failed + QStringLiteral(", ") + target + QStringLiteral(": ") + reason
-                                            + QStringLiteral(" (Datei wurde nicht gespeichert)"),
-                                        krsGlobals::Error));
+        tellSaveFailure(InteractionModel(QString(),
+                                         failed + QStringLiteral(", ") + target + QStringLiteral(": ") + reason
+                                             + QStringLiteral(" (Datei wurde nicht gespeichert)"),
+                                         krsGlobals::Error));
         return false;
     };
     // Every character goes back as the byte it came as, or nothing is written: a replaced
@@ -1422,10 +1430,10 @@ void TextEditor::save(bool autosave)
     QString detail;
     fileFolder(&problem, &detail);
     if (problem > 0) {
-        emit showIssue(InteractionModel(m_context ? m_context->tr(174) : QString(),
-                                        (m_context ? m_context->trl(174) : QString()) + QLatin1Char(' ')
-                                            + getEditName() + QStringLiteral(". ") + detail,
-                                        krsGlobals::Error));
+        tellSaveFailure(InteractionModel(m_context ? m_context->tr(174) : QString(),
+                                         (m_context ? m_context->trl(174) : QString()) + QLatin1Char(' ')
+                                             + getEditName() + QStringLiteral(". ") + detail,
+                                         krsGlobals::Error));
         return;
     }
     const QString serverPath = getFilePath().isEmpty() ? getFullPath() : getFilePath();
@@ -1434,10 +1442,10 @@ void TextEditor::save(bool autosave)
     if (!target.isEmpty() && autosave)
         target += AutosaveSuffix;
     if (target.isEmpty()) {
-        emit showIssue(InteractionModel(m_context ? m_context->tr(174) : QString(),
-                                        (m_context ? m_context->trl(174) : QString()) + QLatin1Char(' ')
-                                            + getEditName() + QStringLiteral(". ") + reason,
-                                        krsGlobals::Error));
+        tellSaveFailure(InteractionModel(m_context ? m_context->tr(174) : QString(),
+                                         (m_context ? m_context->trl(174) : QString()) + QLatin1Char(' ')
+                                             + getEditName() + QStringLiteral(". ") + reason,
+                                         krsGlobals::Error));
         return;
     }
     if (!writeCopy(target, autosave, true))
@@ -1454,10 +1462,10 @@ void TextEditor::save(bool autosave)
         krsGlobals::Information);
     if (!m_transferWorker) {
         m_failedTasks.append(task);
-        emit showIssue(InteractionModel(m_context ? m_context->tr(174) : QString(),
-                                        getEditName() + QStringLiteral(": die Datei kann nicht übertragen werden, der "
-                                                                       "Editor hat noch keinen Dateiauftrag."),
-                                        krsGlobals::Error));
+        tellSaveFailure(InteractionModel(m_context ? m_context->tr(174) : QString(),
+                                         getEditName() + QStringLiteral(": die Datei kann nicht übertragen werden, der "
+                                                                        "Editor hat noch keinen Dateiauftrag."),
+                                         krsGlobals::Error));
         return;
     }
     m_transferWorker->addTransferTask(task, true);
@@ -1472,13 +1480,13 @@ void TextEditor::saveFile(const QString &serverPath)
     QString detail;
     fileFolder(&problem, &detail);
     if (problem > 0) {
-        emit showIssue(InteractionModel(failedTitle, failedText + detail, krsGlobals::Error));
+        tellSaveFailure(InteractionModel(failedTitle, failedText + detail, krsGlobals::Error));
         return;
     }
     QString reason;
     const QString target = localCopyPath(serverPath, &reason);
     if (target.isEmpty()) {
-        emit showIssue(InteractionModel(failedTitle, failedText + reason, krsGlobals::Error));
+        tellSaveFailure(InteractionModel(failedTitle, failedText + reason, krsGlobals::Error));
         return;
     }
     if (!writeCopy(target, false, false))

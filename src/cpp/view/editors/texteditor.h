@@ -386,6 +386,7 @@ private:
     void removeSelectionOrCharacter(bool before);
     // logSteps: the open, filled and closed lines that a save of the edit logs.
     bool writeCopy(const QString &target, bool autosave, bool logSteps);
+    void tellSaveFailure(InteractionModel issue);
 
     ZWQbcfedit *m_editRecord; // the window's copy; the window outlives its editor
     int m_editorNumber;
