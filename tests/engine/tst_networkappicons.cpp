@@ -14,6 +14,8 @@
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -98,6 +100,7 @@ class TstNetworkAppIcons : public QObject
 
 private slots:
     void receivedCachedAndReloaded();
+    void nameOutsideAsciiKeptUnderItsOwnName();
     void headers_data();
     void headers();
 };
@@ -174,6 +177,51 @@ void TstNetworkAppIcons::receivedCachedAndReloaded()
     if (cachedBeforeRenewal)
         QTRY_VERIFY_WITH_TIMEOUT(renewed().contains("drucker"), 30000);
     QCOMPARE(rig.icons.checks().size(), 1);
+}
+
+// A name with a letter outside ASCII goes to the server in the session's code page and comes
+// back in UTF-8; the disk cache keeps it under its own name in the file system's encoding, and
+// the next start finds it there without asking again.
+void TstNetworkAppIcons::nameOutsideAsciiKeptUnderItsOwnName()
+{
+    QTemporaryDir base;
+    const QString name = QStringLiteral("ä");
+    const QByteArray asked = "\xe4"; // ISO-8859-15
+    QString folder;
+    {
+        IconRig rig(base.path());
+        rig.icons.setIcon(asked, pngOf(32, Qt::blue));
+        rig.icons.setIcon("danach", pngOf(16, Qt::green));
+        QVERIFY(rig.start());
+        rig.request(name);
+        // The answers come in order: once the second icon is there, the first one's is handled.
+        rig.request(QStringLiteral("danach"));
+        QTRY_VERIFY(rig.container()->hasIcon(QStringLiteral("danach")));
+        QCOMPARE(rig.container()->iconState(name), IconContainer::Present);
+        QCOMPARE(rig.icons.requestedNames(), (QList<QByteArray>{asked, "danach"}));
+        folder = rig.container()->iconDir();
+        QTRY_COMPARE(filesNamed(folder, QString()).size(), 2);
+        const QString file = folder + QStringLiteral("/32/") + name + QStringLiteral(".png");
+        QVERIFY2(filesNamed(folder, QString()).contains(file), qPrintable(filesNamed(folder, QString()).join(' ')));
+        QCOMPARE(QFile::encodeName(QFileInfo(file).fileName()), QByteArray("\xc3\xa4.png"));
+    }
+
+    IconRig rig(base.path());
+    rig.icons.setIcon(asked, pngOf(32, Qt::red));
+    rig.icons.setIcon("danach", pngOf(16, Qt::green));
+    QVERIFY(rig.start());
+    QTRY_VERIFY(rig.container()->hasIcon(name));
+    QSignalSpy need(rig.container(), &IconContainer::notifyNeedIcon);
+    bool found = false;
+    const QImage image = rig.container()->iconOrMissing(name, QString(), &found).pixmap(32, 32).toImage();
+    QVERIFY(found);
+    QCOMPARE(QColor(image.pixel(1, 1)), QColor(Qt::blue));
+    QCOMPARE(need.count(), 0);
+    // A request after it reaches the server alone: nothing was asked for before it.
+    rig.icons.setIcon("neu", pngOf(16, Qt::green));
+    rig.request(QStringLiteral("neu"));
+    QTRY_VERIFY(rig.container()->hasIcon(QStringLiteral("neu")));
+    QCOMPARE(rig.icons.requestedNames(), QList<QByteArray>{"neu"});
 }
 
 void TstNetworkAppIcons::headers_data()

@@ -177,15 +177,19 @@ void TstIconReceiveWorker::chunksMakeOneIcon_data()
 {
     QTest::addColumn<int>("pixels");
     QTest::addColumn<int>("chunkSize");
-    QTest::newRow("one chunk") << 16 << 16376;
-    QTest::newRow("two chunks") << 32 << 0; // split in the middle
-    QTest::newRow("many full chunks") << 256 << 16376;
+    QTest::addColumn<QString>("name");
+    QTest::newRow("one chunk") << 16 << 16376 << QStringLiteral("chart");
+    QTest::newRow("two chunks") << 32 << 0 << QStringLiteral("chart"); // split in the middle
+    QTest::newRow("many full chunks") << 256 << 16376 << QStringLiteral("chart");
+    // The header's texts are UTF-8, whatever the session's code page.
+    QTest::newRow("name outside ASCII") << 16 << 16376 << QStringLiteral("größe€");
 }
 
 void TstIconReceiveWorker::chunksMakeOneIcon()
 {
     QFETCH(int, pixels);
     QFETCH(int, chunkSize);
+    QFETCH(QString, name);
     ReceiverSetup setup;
     QSignalSpy started(setup.receiver.get(), &IconReceiveWorker::transferStarted);
     QSignalSpy succeeded(setup.receiver.get(), &IconReceiveWorker::transferSuccessed);
@@ -195,7 +199,7 @@ void TstIconReceiveWorker::chunksMakeOneIcon()
     const QByteArray png = pngOf(pixels, Qt::darkCyan);
     const int step = chunkSize ? chunkSize : png.size() / 2 + 1;
     QVERIFY(png.size() > step || chunkSize == 16376);
-    setup.receiver->processPackage(iconHeader(0, "chart", quint16(pixels)).get());
+    setup.receiver->processPackage(iconHeader(0, name.toUtf8(), quint16(pixels)).get());
     for (int at = 0; at < png.size(); at += step) {
         const bool last = at + step >= png.size();
         setup.receiver->processPackage(iconChunk(png.mid(at, step), last ? 0 : 1).get());
@@ -205,9 +209,10 @@ void TstIconReceiveWorker::chunksMakeOneIcon()
     QCOMPARE(succeeded.count(), 1);
     QCOMPARE(issues.count(), 0);
     QVERIFY(!setup.receiver->isIconInProgress());
-    QVERIFY(setup.container->hasIcon(QStringLiteral("chart")));
+    QVERIFY(setup.container->hasIcon(name));
     QCOMPARE(update.count(), 1);
-    const QImage image = setup.container->icon(QStringLiteral("chart")).pixmap(pixels).toImage();
+    QCOMPARE(update.first().first().toString(), name);
+    const QImage image = setup.container->icon(name).pixmap(pixels).toImage();
     QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
              QImage::fromData(png).convertToFormat(QImage::Format_ARGB32));
 }

@@ -4,6 +4,8 @@
 #include "testserver.h"
 #include "testserversession.h"
 
+#include <QTextCodec>
+
 using namespace TestRecords;
 
 namespace {
@@ -85,11 +87,14 @@ QList<QByteArray> TestServerIcons::iconChunks(const QByteArray &file, int chunkD
 void TestServerIcons::sendIcon(TestServerSession &session, const QByteArray &name, quint16 size)
 {
     const auto found = m_icons.constFind(name);
+    // The request names the icon in the session's code page, the header in UTF-8.
+    const QTextCodec *codec = QTextCodec::codecForName(m_server.login().charset);
+    const QByteArray headerName = codec ? codec->toUnicode(name).toUtf8() : name;
     QList<QByteArray> records;
     if (found == m_icons.constEnd()) {
-        records.append(iconHeader(NotAvailable, name, size, m_unknownMessage));
+        records.append(iconHeader(NotAvailable, headerName, size, m_unknownMessage));
     } else {
-        records.append(iconHeader(found->status, name, size, found->message));
+        records.append(iconHeader(found->status, headerName, size, found->message));
         if (found->status == Follows)
             records += iconChunks(found->file, m_chunkData);
     }

@@ -33,6 +33,8 @@ public:
     // Removes the handlers again.
     ~TestServerIcons() override;
 
+    // Names are given as the client's requests carry them, in the session's code page; the
+    // headers carry them in UTF-8.
     // An icon the server has: requests for it are answered with status 0 and the file.
     void setIcon(const QByteArray &name, const QByteArray &imageFile);
     // Requests for the name are answered with this status (and message) alone.
@@ -44,7 +46,7 @@ public:
     // Answers an icon check with a renewal of every icon at this size; 0 leaves it unanswered.
     void setRenewOnCheck(quint16 size) { m_renewOnCheck = size; }
 
-    // Sends the icon (or its status) unasked, as one group.
+    // Sends the icon (or its status) unasked, as one group; the name as a request carries it.
     void sendIcon(TestServerSession &session, const QByteArray &name, quint16 size);
 
     QList<Request> requests() const { return m_requests; }

@@ -49,9 +49,11 @@ bool isRecord(const ZWQobject *package, char group, quint8 number)
     return package && package->cmgr() == group && package->cmd() == number;
 }
 
+// The texts of s/6 are UTF-8, whatever the session's code page: read in that code page, a name
+// outside ASCII would become another name, and the file of another name.
 QString fieldText(const ZWQobject *record, int offset, int width)
 {
-    QString text = krsGlobals::readTextField(record->getPackage() + offset, width);
+    QString text = krsGlobals::readTextFieldUtf8(record->getPackage() + offset, width);
     krsGlobals::chopTrailingSpaces(text);
     return text;
 }
