@@ -166,6 +166,13 @@ void TstIconContainer::requestIcon_data()
     QTest::newRow("given size") << QByteArray("standard") << QStringLiteral("chart")
                                 << QSize(48, 48) << true << QSize(48, 48)
                                 << QStringLiteral(" size = 48 'chart' ctx");
+    // The server is asked for the part before the first ".", which these names lack.
+    QTest::newRow("dot") << QByteArray("standard") << QStringLiteral(".") << QSize(16, 16) << false
+                         << QSize() << QStringLiteral("Icon '.' wird nicht angefragt");
+    QTest::newRow("two dots") << QByteArray("standard") << QStringLiteral("..") << QSize(16, 16)
+                              << false << QSize() << QStringLiteral("Icon '..' wird nicht angefragt");
+    QTest::newRow("three dots") << QByteArray("standard") << QStringLiteral("...") << QSize(16, 16)
+                                << false << QSize() << QStringLiteral("Icon '...' wird nicht angefragt");
 }
 
 void TstIconContainer::requestIcon()
@@ -657,6 +664,8 @@ void TstIconContainer::hostileNames_data()
     QTest::newRow("control character") << QStringLiteral("op\nfer");
     QTest::newRow("escape character") << QStringLiteral("op\x1b" "fer");
     QTest::newRow("dot only") << QStringLiteral(".");
+    QTest::newRow("three dots") << QStringLiteral("...");
+    QTest::newRow("leading dot") << QStringLiteral(".versteckt");
 }
 
 void TstIconContainer::hostileNames()
@@ -679,10 +688,16 @@ void TstIconContainer::hostileNames()
 
     const auto container = setup.makeContainer();
     QVERIFY(!container->markIconUpdated(name, QSize(32, 32), QString()));
-    // "." and ".." with the ending are plain files of the folder, which may be deleted.
-    if (!IconContainer::isSafeFileName(name + QStringLiteral(".png")))
-        QVERIFY(!container->deleteCachedIconFile(32, name + QStringLiteral(".png")));
+    QVERIFY(!container->deleteCachedIconFile(32, name + QStringLiteral(".png")));
     QCOMPARE(QFile::exists(victim), existed);
+
+    // Never asked for, in no form: the server would be asked for the part before the first ".".
+    QSignalSpy need(container.get(), &IconContainer::notifyNeedIcon);
+    bool found = true;
+    container->iconOrMissing(name, QStringLiteral("ctx"), &found);
+    QVERIFY(!found);
+    container->icon(name);
+    QCOMPARE(need.count(), 0);
 
     // Received under such a name, nothing reaches the disk.
     const QStringList before = filesBelow(setup.iconFolder());

@@ -375,6 +375,10 @@ void TstIconReceiveWorker::hostileNameRefused_data()
     QTest::newRow("parent folders") << QByteArray("../../../opfer");
     QTest::newRow("separator") << QByteArray("a/b");
     QTest::newRow("control character") << QByteArray("a\tb");
+    QTest::newRow("dot only") << QByteArray(".");
+    // The icon's name is the part before the first ".": nothing.
+    QTest::newRow("three dots") << QByteArray("...");
+    QTest::newRow("leading dot") << QByteArray(".versteckt");
 }
 
 void TstIconReceiveWorker::hostileNameRefused()

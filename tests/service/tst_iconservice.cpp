@@ -68,6 +68,7 @@ private slots:
     void requestWaitsForFirstConnection();
     void folderIssueLeavesTheModelsFree();
     void requestsFillRecordsOf32();
+    void emptyNameRequestsNothing_data();
     void emptyNameRequestsNothing();
     void containerAndServiceCreatedOnce();
     void iconsComeWithoutAProgressWindow();
@@ -139,16 +140,37 @@ void TstIconService::requestsFillRecordsOf32()
     QCOMPARE(sent.count(), 1);
 }
 
+void TstIconService::emptyNameRequestsNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << QString();
+    // The record carries the part before the first ".", which these lack.
+    QTest::newRow("dot") << QStringLiteral(".");
+    QTest::newRow("two dots") << QStringLiteral("..");
+    QTest::newRow("three dots") << QStringLiteral("...");
+    QTest::newRow("ending only") << QStringLiteral(".png");
+}
+
 void TstIconService::emptyNameRequestsNothing()
 {
+    QFETCH(QString, name);
     ContextFixture fixture;
     GlobalContext *context = fixture.context();
     GroupSink sink;
     context->setServiceCommunicator(&sink);
     QSignalSpy sent(context, &GlobalContext::sendServiceRequest);
-    context->requestIcon(QString(), QSize(16, 16));
+    context->requestIcon(name, QSize(16, 16));
     context->processFirstConnectionReady();
     QCOMPARE(sent.count(), 0);
+
+    // Among other names it takes no place in the record.
+    context->requestIcons({name, QStringLiteral("chart")}, QSize(16, 16));
+    QCOMPARE(sent.count(), 1);
+    const NetworkPackageGroupe group = sent.first().first().value<NetworkPackageGroupe>();
+    QCOMPARE(group.count(), 1);
+    const IconRequest request = decode(*group.packages().first());
+    QCOMPARE(request.count, 1);
+    QCOMPARE(request.names, QList<QByteArray>{"chart"});
 }
 
 void TstIconService::containerAndServiceCreatedOnce()

@@ -177,7 +177,7 @@ QString IconContainer::iconDirUnlocked() const
 
 bool IconContainer::isSafeFileName(const QString &name)
 {
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         return false;
     return std::none_of(name.cbegin(), name.cend(), isUnsafeNameCharacter);
 }
@@ -328,6 +328,15 @@ bool IconContainer::requestIcon(const QString &name, const QString &context, QSi
 {
     if (name.isEmpty()) {
         log(TextNoName, krsGlobals::Error, context);
+        return false;
+    }
+    // The server is asked for the part before the first "." and would answer a name the
+    // receiver refuses: such a name is not asked for in any form.
+    if (!isSafeFileName(name)) {
+        logText(QStringLiteral("Icon '") + name
+                    + QStringLiteral("' wird nicht angefragt: der Name ist als Dateiname nicht erlaubt. ")
+                    + context,
+                krsGlobals::Error);
         return false;
     }
     {

@@ -26,10 +26,11 @@ class ZWQobject;
 //
 // Lives in the GUI thread; the icon receiver calls it from the thread "DataTransfer". The
 // hash, the save queue and the check time are guarded by a recursive read-write lock.
-// Icon names and the icon model's name come from the server: only plain names (letters,
-// digits, "_", "-", ".", never "..") become file or folder names; icons of any other name are
-// kept in memory only. Pictures are kept as images: the icons themselves are built in the GUI
-// thread on first lookup.
+// Icon names and the icon model's name come from the server: a name that would leave its
+// folder, is no single file name or has nothing before its first "." never becomes a file or
+// folder name, and is never asked for; an icon of such a name that arrives all the same is kept
+// in memory only. Pictures are kept as images: the icons themselves are built in the GUI thread
+// on first lookup.
 class IconContainer : public QObject
 {
     Q_OBJECT
@@ -84,8 +85,9 @@ public:
     quint32 oldestIconTime() const;
     void setOldestIconTime(quint32 minutes);
 
-    // Whether a name from the server may become a file or folder name: letters, digits, "_",
-    // "-" and ".", not "." and without "..".
+    // Whether a name from the server may become a file or folder name: not empty, not beginning
+    // with "." (the icon's name is the part before the first ".", and "." and ".." are folders),
+    // without a path separator or a control character.
     static bool isSafeFileName(const QString &name);
 
     // The file of the picture built in under a name (":/icons/" + name holds it too). It ends in

@@ -25,11 +25,19 @@
 #include <QSettings>
 #include <QWriteLocker>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
 
 namespace {
+
+// The record carries the part of a name before its first ".": for ".", ".." or "..." that is no
+// name, and the server would be asked for an empty one.
+bool isAskableIconName(const QString &name)
+{
+    return !name.section(QLatin1Char('.'), 0, 0).isEmpty();
+}
 
 // A fault in a design model that the server or a design file brought, not the person's doing:
 // the message waits beside a window the person types in.
@@ -862,7 +870,7 @@ QByteArray GlobalContext::iconRequest(const QStringList &names, QSize size) cons
 
 void GlobalContext::requestIcon(QString name, QSize size)
 {
-    if (name.isEmpty())
+    if (!isAskableIconName(name))
         return;
     const QByteArray record = iconRequest({name}, size);
     if (m_serviceCommunicator)
@@ -873,6 +881,9 @@ void GlobalContext::requestIcon(QString name, QSize size)
 
 void GlobalContext::requestIcons(QStringList iconNames, QSize size)
 {
+    iconNames.erase(std::remove_if(iconNames.begin(), iconNames.end(),
+                                   [](const QString &name) { return !isAskableIconName(name); }),
+                    iconNames.end());
     for (int first = 0; first < iconNames.count(); first += IconsPerRequest)
         m_serviceRequests.addPackage(
             iconRequest(iconNames.mid(first, IconsPerRequest), size).constData());

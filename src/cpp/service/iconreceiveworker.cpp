@@ -125,7 +125,7 @@ void IconReceiveWorker::processHeader(ZWQobject *header)
         m_refusing = status == StatusFollows;
         report(InteractionModel(QStringLiteral("Icon abgelehnt"),
                                 QStringLiteral("Der Iconname '") + name
-                                    + QStringLiteral("' ist leer, \".\" oder \"..\" oder enthält einen "
+                                    + QStringLiteral("' ist leer, beginnt mit \".\" oder enthält einen "
                                                      "Pfadtrenner oder ein Steuerzeichen."),
                                 krsGlobals::Error));
         return;
