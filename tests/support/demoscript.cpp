@@ -192,6 +192,8 @@ void write(QByteArray &record, int offset, double value)
 std::optional<DemoScript> DemoScript::parse(const QByteArray &text, QString *error)
 {
     DemoScript script;
+    // Field lines belong to the record of the last 'send', and nothing else may come between.
+    bool inRecord = false;
     const QList<QByteArray> lines = text.split('\n');
     for (int index = 0; index < lines.size(); ++index) {
         const int lineNumber = index + 1;
@@ -207,7 +209,28 @@ std::optional<DemoScript> DemoScript::parse(const QByteArray &text, QString *err
             continue;
         const QByteArray keyword = tokens.first().quoted ? QByteArray() : tokens.first().text;
 
-        if (keyword == "on") {
+        if (keyword == "icon") {
+            inRecord = false;
+            Icon icon;
+            icon.line = lineNumber;
+            if (tokens.size() != 4 || tokens.at(1).text.isEmpty() || tokens.at(2).quoted || tokens.at(3).quoted)
+                return fail(QStringLiteral("'icon' needs a name, a sign and a colour"));
+            icon.name = tokens.at(1).text;
+            const auto sign = DemoPicture::signNamed(tokens.at(2).text);
+            if (!sign)
+                return fail(QStringLiteral("unknown sign '%1'").arg(QString::fromUtf8(tokens.at(2).text)));
+            icon.sign = *sign;
+            const auto colour = parseInteger(tokens.at(3).text);
+            if (!colour || *colour < 0 || *colour > 0xFFFFFF)
+                return fail(QStringLiteral("the colour is a number 0xRRGGBB"));
+            icon.colour = qRgb(int(*colour >> 16) & 0xFF, int(*colour >> 8) & 0xFF, int(*colour) & 0xFF);
+            for (const Icon &known : qAsConst(script.m_icons)) {
+                if (known.name == icon.name)
+                    return fail(QStringLiteral("icon '%1' is named twice").arg(QString::fromUtf8(icon.name)));
+            }
+            script.m_icons.append(icon);
+        } else if (keyword == "on") {
+            inRecord = false;
             Rule rule;
             rule.line = lineNumber;
             if (tokens.size() >= 2 && !tokens.at(1).quoted && tokens.at(1).text == "upload") {
@@ -251,8 +274,9 @@ std::optional<DemoScript> DemoScript::parse(const QByteArray &text, QString *err
                 }
             }
             script.m_rules.last().records.append(record);
+            inRecord = true;
         } else {
-            if (script.m_rules.isEmpty() || script.m_rules.last().records.isEmpty())
+            if (!inRecord)
                 return fail(QStringLiteral("a field line belongs below a 'send'"));
             Record &record = script.m_rules.last().records.last();
             Field field;

@@ -11,13 +11,21 @@
 //     text 280 2048 = received 112 256  the trigger's text field at 112 (width 256)
 //   on upload [conditions]           a rule played when a file the client uploads has arrived
 //                                    whole; its trigger is the client's request c/5 of it
+//   icon ok check 0x1b9e77           an icon the server has, asked for by the client's icon
+//                                    requests (c/3): its name, the sign on it (check, cross,
+//                                    again, page, star, pen, minus) and its colour; the server
+//                                    draws it at the size asked for and answers other names
+//                                    with "not available"
 //
 // Numbers are decimal, 0x hexadecimal or a character in single quotes. The first rule whose
 // conditions all hold answers a record.
 #pragma once
 
+#include "demopicture.h"
+
 #include <QByteArray>
 #include <QList>
+#include <QRgb>
 #include <QString>
 
 #include <optional>
@@ -56,6 +64,14 @@ public:
         int line = 0;
     };
 
+    struct Icon
+    {
+        QByteArray name;            // UTF-8, as the script writes it
+        DemoPicture::Sign sign = DemoPicture::Sign::Check;
+        QRgb colour = 0;
+        int line = 0;
+    };
+
     struct Rule
     {
         char group = 0;
@@ -74,6 +90,7 @@ public:
     static std::optional<DemoScript> load(const QString &fileName, QString *error);
 
     QList<Rule> rules() const { return m_rules; }
+    QList<Icon> icons() const { return m_icons; }
 
     // Whether the client's record fulfils the rule's conditions.
     static bool matches(const Rule &rule, const QByteArray &record);
@@ -82,4 +99,5 @@ public:
 
 private:
     QList<Rule> m_rules;
+    QList<Icon> m_icons;
 };

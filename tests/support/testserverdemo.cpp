@@ -2,13 +2,27 @@
 
 #include "testserver.h"
 #include "testserverfiles.h"
+#include "testservericons.h"
 #include "testserversession.h"
 
 #include <QSet>
+#include <QString>
+#include <QTextCodec>
 
 TestServerDemo::TestServerDemo(TestServer &server, const DemoScript &script, QObject *parent)
     : QObject(parent), m_script(script)
 {
+    if (!m_script.icons().isEmpty()) {
+        m_icons = std::make_unique<TestServerIcons>(server);
+        // The client asks for them in the session's code page.
+        const QTextCodec *codec = QTextCodec::codecForName(server.login().charset);
+        for (const DemoScript::Icon &icon : m_script.icons()) {
+            const QString name = QString::fromUtf8(icon.name);
+            m_icons->setDrawnIcon(codec ? codec->fromUnicode(name) : icon.name, [icon](quint16 pixels) {
+                return DemoPicture::png(icon.sign, icon.colour, pixels ? pixels : 32);
+            });
+        }
+    }
     QSet<int> triggers;
     for (const DemoScript::Rule &rule : m_script.rules()) {
         if (rule.upload)
@@ -21,6 +35,8 @@ TestServerDemo::TestServerDemo(TestServer &server, const DemoScript &script, QOb
                           [this](TestServerSession &session, const QByteArray &record) { answer(session, record, false); });
     }
 }
+
+TestServerDemo::~TestServerDemo() = default;
 
 void TestServerDemo::answerUpload(TestServerSession &session, const QByteArray &request)
 {

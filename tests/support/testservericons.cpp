@@ -42,12 +42,17 @@ TestServerIcons::~TestServerIcons()
 
 void TestServerIcons::setIcon(const QByteArray &name, const QByteArray &imageFile)
 {
-    m_icons.insert(name, Entry{Follows, imageFile, QByteArray()});
+    m_icons.insert(name, Entry{Follows, imageFile, QByteArray(), Drawing()});
+}
+
+void TestServerIcons::setDrawnIcon(const QByteArray &name, const Drawing &drawing)
+{
+    m_icons.insert(name, Entry{Follows, QByteArray(), QByteArray(), drawing});
 }
 
 void TestServerIcons::setStatus(const QByteArray &name, quint8 status, const QByteArray &message)
 {
-    m_icons.insert(name, Entry{status, QByteArray(), message});
+    m_icons.insert(name, Entry{status, QByteArray(), message, Drawing()});
 }
 
 QList<QByteArray> TestServerIcons::requestedNames() const
@@ -96,7 +101,7 @@ void TestServerIcons::sendIcon(TestServerSession &session, const QByteArray &nam
     } else {
         records.append(iconHeader(found->status, headerName, size, found->message));
         if (found->status == Follows)
-            records += iconChunks(found->file, m_chunkData);
+            records += iconChunks(found->drawing ? found->drawing(size) : found->file, m_chunkData);
     }
     session.sendRecords(records);
     emit iconSent(name);

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+
 class TestServer;
 class TestServerSession;
 
@@ -33,10 +35,15 @@ public:
     // Removes the handlers again.
     ~TestServerIcons() override;
 
+    // The picture file of an icon drawn at the pixel size a request asks for.
+    using Drawing = std::function<QByteArray(quint16 pixels)>;
+
     // Names are given as the client's requests carry them, in the session's code page; the
     // headers carry them in UTF-8.
     // An icon the server has: requests for it are answered with status 0 and the file.
     void setIcon(const QByteArray &name, const QByteArray &imageFile);
+    // The same with a file drawn for each request at the size it asks for.
+    void setDrawnIcon(const QByteArray &name, const Drawing &drawing);
     // Requests for the name are answered with this status (and message) alone.
     void setStatus(const QByteArray &name, quint8 status, const QByteArray &message = QByteArray());
     // Names the server knows nothing of are answered with status 1 and this message.
@@ -70,6 +77,7 @@ private:
         quint8 status = Follows;
         QByteArray file;
         QByteArray message;
+        Drawing drawing;
     };
 
     void answerRequest(TestServerSession &session, const QByteArray &request);

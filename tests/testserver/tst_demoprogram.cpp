@@ -9,6 +9,7 @@
 #include "testserver.h"
 #include "testserverdemo.h"
 #include "testserverfiles.h"
+#include "testservericons.h"
 #include "testserversession.h"
 
 #include "records/selfcheckingpackageinterface.h"
@@ -16,7 +17,9 @@
 #include "service/network/recordfactory.h"
 
 #include <QFile>
+#include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -155,6 +158,7 @@ private slots:
     void clientMakesItsObjectsOfEveryScriptedRecord();
     void programStartReachesTheClient();
     void answers();
+    void iconsServed();
     void unscriptedRecordsAreOnlyJournaled();
 };
 
@@ -195,6 +199,16 @@ void TstDemoProgram::malformedScripts_data()
     QTest::newRow("bad condition") << QByteArray("on e/2 i32@12\n  send s/1 528\n") << QStringLiteral("line 1: condition");
     QTest::newRow("stated length no number") << QByteArray("on c/1\n  send s/1 528 length=viel\n")
                                              << QStringLiteral("line 2: 'length=' needs");
+    QTest::newRow("icon without colour") << QByteArray("icon ok check\non c/1\n  send s/1 528\n")
+                                         << QStringLiteral("line 1: 'icon' needs");
+    QTest::newRow("icon of unknown sign") << QByteArray("icon ok kringel 0x112233\non c/1\n  send s/1 528\n")
+                                          << QStringLiteral("line 1: unknown sign");
+    QTest::newRow("icon colour too large") << QByteArray("icon ok check 0x1000000\non c/1\n  send s/1 528\n")
+                                           << QStringLiteral("line 1: the colour");
+    QTest::newRow("icon named twice") << QByteArray("icon ok check 1\nicon ok cross 2\non c/1\n  send s/1 528\n")
+                                      << QStringLiteral("line 2: icon 'ok'");
+    QTest::newRow("field below an icon") << QByteArray("on c/1\n  send s/1 528\nicon ok check 1\n    u8 9 = 1\n")
+                                         << QStringLiteral("line 4: a field line belongs below a 'send'");
     QTest::newRow("unknown statement") << QByteArray("on c/1\n  send s/1 528\n    word 9 = 1\n")
                                        << QStringLiteral("line 3: unknown statement 'word'");
 }
@@ -247,6 +261,19 @@ void TstDemoProgram::scriptLanguage()
 
     // A trigger cut before its text yields an empty copy, not bytes from beyond it.
     QCOMPARE(textField(DemoScript::build(rule.records.first(), event.left(100), 1), 88, 10), QByteArray());
+
+    // The server's icons: a name, the sign drawn on it and its colour.
+    const auto icons = DemoScript::parse("icon ok check 0x1b9e77\nicon \"größe\" star 255\non c/1\n  send s/1 528\n",
+                                         &error);
+    QVERIFY2(icons, qPrintable(error));
+    QCOMPARE(icons->icons().size(), 2);
+    QCOMPARE(icons->icons().at(0).name, QByteArray("ok"));
+    QCOMPARE(icons->icons().at(0).sign, DemoPicture::Sign::Check);
+    QCOMPARE(icons->icons().at(0).colour, qRgb(0x1b, 0x9e, 0x77));
+    QCOMPARE(QString::fromUtf8(icons->icons().at(1).name), QStringLiteral("größe"));
+    QCOMPARE(icons->icons().at(1).sign, DemoPicture::Sign::Star);
+    QCOMPARE(icons->icons().at(1).colour, qRgb(0, 0, 255));
+    QCOMPARE(icons->rules().size(), 1);
 
     // A damaged record: its header states another length than the bytes that go out.
     const auto damaged = DemoScript::parse("on c/1\n  send g/10 2392 utf8 length=9000\n    text 344 2048 = \"x\"\n",
@@ -334,13 +361,16 @@ void TstDemoProgram::programStartReachesTheClient()
     start[8] = 1;
     setTextField(start, 68, 32, "DEMO");
     QList<QByteArray> sent = rig.play(start);
-    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.size(), 3);
     QCOMPARE(typeName(sent.at(0)), QByteArray("s/1"));
     QCOMPARE(sent.at(0).at(9), char(1));
     QCOMPARE(sent.at(0).at(11), char(0));
     QCOMPARE(typeName(sent.at(1)), QByteArray("b/1"));
     QCOMPARE(textField(sent.at(1), 64, 32), QByteArray("DEMO"));
-    QCOMPARE(rig.readRecords(2), sent);
+    // The program's icon set, by whose name the client asks for its icons.
+    QCOMPARE(typeName(sent.at(2)), QByteArray("s/13"));
+    QCOMPARE(textField(sent.at(2), 8, 16), QByteArray("demo"));
+    QCOMPARE(rig.readRecords(3), sent);
 
     // The client's reply to the program record opens the windows.
     QByteArray reply = record('r', 2, 268);
@@ -517,6 +547,57 @@ void TstDemoProgram::answers()
         QVERIFY2(!cells.contains('\0'), cells.constData());
         QVERIFY(sent.at(row).mid(28 + width).count('\0') == sent.at(row).size() - 28 - width);
     }
+}
+
+// The client asks for icons by name in one request (c/3): the server answers each name with an
+// icon header (s/6), and a name it has with the picture in data chunks (d/1), drawn at the size
+// asked for; a name it does not have with "not available". The shipped script has the pictures
+// of the client's message buttons.
+void TstDemoProgram::iconsServed()
+{
+    const DemoScript script = shippedScript();
+    QHash<QByteArray, QRgb> colours;
+    for (const DemoScript::Icon &icon : script.icons())
+        colours.insert(icon.name, icon.colour);
+    for (const QByteArray &name : {"ok", "abbruch", "wiederholen"})
+        QVERIFY2(colours.contains(name), name.constData());
+
+    Rig rig;
+    QByteArray request = record('c', 3, 1056);
+    setField<quint16>(request, 8, 24);
+    request[10] = 2;
+    setTextField(request, 16, 16, "demo");
+    setTextField(request, 32, 32, "ok");
+    setTextField(request, 64, 32, "unbekannt");
+    rig.server.handleRecord(rig.session(), request);
+    QList<QByteArray> records = rig.readRecords(3);
+    QVERIFY(records.size() >= 3);
+    QCOMPARE(typeName(records.first()), QByteArray("s/6"));
+    QCOMPARE(records.first().at(8), char(0));
+    QCOMPARE(field<quint16>(records.first(), 10), quint16(24));
+    QCOMPARE(textField(records.first(), 24, 32), QByteArray("ok"));
+    QByteArray file;
+    int at = 1;
+    for (; at < records.size() && typeName(records.at(at)) == "d/1"; ++at) {
+        file += records.at(at).mid(8);
+        if (records.at(at).at(7) == 0)
+            break;
+    }
+    QVERIFY2(at < records.size() && records.at(at).at(7) == 0, "the picture's last chunk is missing");
+    const QImage picture = QImage::fromData(file, "PNG");
+    QCOMPARE(picture.size(), QSize(24, 24));
+    // Beside the sign, the picture shows its colour.
+    QCOMPARE(QColor(picture.pixel(5, 5)).rgb(), colours.value("ok"));
+    if (at + 1 >= records.size())
+        records += rig.readRecords(1);
+    QVERIFY(at + 1 < records.size());
+    const QByteArray unknown = records.at(at + 1);
+    QCOMPARE(typeName(unknown), QByteArray("s/6"));
+    QCOMPARE(unknown.at(8), char(1));
+    QCOMPARE(textField(unknown, 24, 32), QByteArray("unbekannt"));
+    QCOMPARE(rig.demo.icons()->requestedNames(), (QList<QByteArray>{"ok", "unbekannt"}));
+    // Icons are the server's business, not a rule's.
+    QVERIFY(rig.demo.journal().isEmpty());
 }
 
 void TstDemoProgram::unscriptedRecordsAreOnlyJournaled()
