@@ -413,6 +413,18 @@ void TstDemoProgram::answers()
     QCOMPARE(QString::fromUtf8(textField(sent.first(), 280, 2048)), QStringLiteral("Jürgen"));
     sent = rig.play(fieldEvent(12, 3, "li"));
     QCOMPARE(textField(sent.first(), 280, 2048), QByteArray("li"));
+    // A lone "?" there is echoed too and brings the server's hint, a message that asks for no
+    // answer; a "?" with more behind it is only echoed.
+    sent = rig.play(fieldEvent(12, 3, "?"));
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(typeName(sent.at(0)), QByteArray("g/12"));
+    QCOMPARE(textField(sent.at(0), 280, 2048), QByteArray("?"));
+    QCOMPARE(typeName(sent.at(1)), QByteArray("f/3"));
+    QCOMPARE(sent.at(1).at(9), char(1));
+    QCOMPARE(sent.at(1).at(10), char(0));
+    sent = rig.play(fieldEvent(12, 3, "?x"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(textField(sent.first(), 280, 2048), QByteArray("?x"));
 
     // The dialog opens as a window of its own and closes by its Ok or its close button.
     sent = rig.play(buttonEvent(100, 21));

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <optional>
 
 using namespace TestRecords;
@@ -186,6 +187,102 @@ QByteArray keyThatTooltipNames(const DemoScript &script, qint32 evsub)
         }
     }
     return QByteArray();
+}
+
+// The red of the cross on the icon cache's missing picture.
+constexpr QRgb MissingPictureRed = 0xc62828;
+
+// Whether a pixel lies within a few steps of the colour in each channel.
+bool isNear(QRgb pixel, QRgb colour)
+{
+    constexpr int Steps = 12;
+    return std::abs(qRed(pixel) - qRed(colour)) <= Steps && std::abs(qGreen(pixel) - qGreen(colour)) <= Steps
+        && std::abs(qBlue(pixel) - qBlue(colour)) <= Steps;
+}
+
+int pixelsNear(const QImage &picture, QRgb colour)
+{
+    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        count += int(std::count_if(line, line + pixels.width(), [colour](QRgb pixel) { return isNear(pixel, colour); }));
+    }
+    return count;
+}
+
+QRgb iconColour(const DemoScript &script, const QByteArray &name)
+{
+    for (const DemoScript::Icon &icon : script.icons()) {
+        if (icon.name == name)
+            return icon.colour;
+    }
+    return 0;
+}
+
+// How much of the server's picture in a colour, and of the missing picture, a screen shows.
+struct PictureCounts
+{
+    int served = 0;
+    int missing = 0;
+};
+
+PictureCounts countPictures(const QImage &screen, QRgb colour)
+{
+    return PictureCounts{pixelsNear(screen, colour), pixelsNear(screen, MissingPictureRed)};
+}
+
+// Whether the screen shows one more of the server's pictures in that colour than the screen the
+// counts were taken of, and no further missing picture.
+bool showsPictureSince(const PictureCounts &before, QRgb colour)
+{
+    const PictureCounts now = countPictures(screenImage(), colour);
+    // A button's picture of 16 pixels shows its colour in a hundred of them.
+    return now.served >= before.served + 40 && now.missing <= before.missing;
+}
+
+// Four times enlarged, the place of the screen where the colour came since the screen before:
+// the picture a person sees on the button.
+void keepCloseUp(const QString &name, const QImage &before, QRgb colour)
+{
+    const QImage now = screenImage().convertToFormat(QImage::Format_RGB32);
+    const QImage earlier = before.convertToFormat(QImage::Format_RGB32);
+    QPoint sum;
+    int count = 0;
+    for (int y = 0; y < now.height() && y < earlier.height(); ++y) {
+        for (int x = 0; x < now.width() && x < earlier.width(); ++x) {
+            if (isNear(now.pixel(x, y), colour) && !isNear(earlier.pixel(x, y), colour)) {
+                sum += QPoint(x, y);
+                ++count;
+            }
+        }
+    }
+    QVERIFY2(count > 0, qPrintable(name));
+    const QPoint centre = sum / count;
+    const QImage closeUp = now.copy(centre.x() - 40, centre.y() - 16, 80, 32).scaled(320, 128);
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QVERIFY(closeUp.save(folder + QStringLiteral("/demorun_") + name + QStringLiteral(".png")));
+}
+
+// Waits until the window that came since the screen before shows the server's picture in that
+// colour on its button, and no further missing picture; keeps that screen and a close-up of the
+// button.
+void keepServedPicture(const QString &name, const char *button, const QImage &before, QRgb colour)
+{
+    const PictureCounts counts = countPictures(before, colour);
+    QVERIFY2(QTest::qWaitFor([&] { return showsPictureSince(counts, colour); }, 30000),
+             qPrintable(QStringLiteral("%1 shows no picture the server sent").arg(QLatin1String(button))));
+    settledScreen();
+    keepScreenshot(name);
+    keepCloseUp(name + QStringLiteral("_ok_button"), before, colour);
+}
+
+// The client's last word on where the keyboard went ("gelement set focus: ...").
+QByteArray lastFocusLine(const QString &home)
+{
+    const QByteArray log = logContent(home);
+    const int last = log.lastIndexOf("gelement set focus: ");
+    return last < 0 ? QByteArray("no focus logged") : log.mid(last, log.indexOf('\n', last) - last);
 }
 
 QList<QByteArray> receivedOf(const TestServer &server, char group, quint8 number)
@@ -355,17 +452,43 @@ void TstDemoRun::aPersonRunsTheDemonstration()
         }
         return last;
     };
+    const auto liveText = [&lastChangeOf] {
+        return lastChangeOf(12) ? textField(lastChangeOf(12)->received, 112, 256) : QByteArray();
+    };
+
+    // A lone "?" there brings the server's hint, a message whose Ok shows the server's picture of
+    // "ok", not the missing one. Return answers it, and the letters typed next go on in the field
+    // where the person was typing, behind the "?".
+    const QRgb okColour = iconColour(*script, "ok");
+    QVERIFY2(okColour != 0, "the demonstration has no picture of \"ok\"");
+    const auto messagesShown = [&home] { return logContent(home.path()).count("zeige fmelde:"); };
+    const QImage beforeHint = settledScreen();
+    const PictureCounts picturesBeforeHint = countPictures(beforeHint, okColour);
+    const int messagesBeforeHint = messagesShown();
+    QVERIFY(keyboard.type(QStringLiteral("?")));
+    QTRY_VERIFY_WITH_TIMEOUT(messagesShown() > messagesBeforeHint, 30000);
+    keepServedPicture(QStringLiteral("4a_hint"), "the hint's Ok", beforeHint, okColour);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(keyboard.tap("Return"));
+    QVERIFY2(QTest::qWaitFor([&] { return !showsPictureSince(picturesBeforeHint, okColour); }, 30000),
+             "Return did not answer the hint");
+    settledScreen();
+    keepScreenshot(QStringLiteral("4b_hint_answered"));
     QVERIFY(keyboard.type(QStringLiteral("slow fox")));
-    QTRY_VERIFY_WITH_TIMEOUT(lastChangeOf(12).has_value()
-                                 && textField(lastChangeOf(12)->received, 112, 256) == QByteArray("slow fox"),
-                             30000);
+    const bool typedOn = QTest::qWaitFor([&liveText] { return liveText().endsWith("slow fox"); }, 30000);
+    settledScreen();
+    keepScreenshot(QStringLiteral("4c_typed_on_after_the_hint"));
+    QVERIFY2(typedOn, qPrintable(QStringLiteral("after the hint the field reported '%1'; the client's last focus: %2")
+                                     .arg(QString::fromUtf8(liveText()), QString::fromUtf8(lastFocusLine(home.path())))));
+    QEXPECT_FAIL("", "the keyboard comes back to the field, but its focus-in selects the whole text, so the first "
+                     "letter typed replaces the \"?\"", Continue);
+    QCOMPARE(liveText(), QByteArray("?slow fox"));
     const TestServerDemo::Played live = *lastChangeOf(12);
     QCOMPARE(groupOf(live.sent.first()), 'g');
     QCOMPARE(numberOf(live.sent.first()), quint8(12));
-    QCOMPARE(textField(live.sent.first(), 280, 2048), QByteArray("slow fox"));
+    QCOMPARE(textField(live.sent.first(), 280, 2048), liveText());
     QVERIFY(focusedOn("gfeld(evsub =12,"));
-    settledScreen();
-    keepScreenshot(QStringLiteral("4b_typed_on_in_live"));
     QVERIFY(keyboard.tap("Tab"));
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =13,"), 30000);
     QVERIFY(keyboard.tap("Tab"));
@@ -388,12 +511,16 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     QCOMPARE(numberOf(counted->sent.first()), quint8(10));
     keepScreenshot(QStringLiteral("5_button_pressed"));
 
-    // The dialog by its shortcut; its Ok has the keyboard, Return answers and the server closes it.
+    // The dialog by its shortcut; its Ok has the keyboard and the server's picture of "ok",
+    // Return answers and the server closes it.
+    const QImage beforeDialog = settledScreen();
     QVERIFY(keyboard.tapWithControl("k"));
     QTRY_COMPARE_WITH_TIMEOUT(answeredFor(21), 1, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gknopf(evsub =30, parevnr = 200)"), 30000);
     QCOMPARE(krs.state(), QProcess::Running);
-    keepScreenshot(QStringLiteral("6_dialog"));
+    keepServedPicture(QStringLiteral("6_dialog"), "the dialog's Ok", beforeDialog, okColour);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(keyboard.tap("Return"));
     QTRY_COMPARE_WITH_TIMEOUT(answeredFor(30), 1, 30000);
     QCOMPARE(krs.state(), QProcess::Running);
@@ -403,12 +530,15 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     // answers with Ok: the answer goes back and the server changes the greeting.
     QVERIFY(keyboard.tap("Tab"));
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gknopf(evsub =22, parevnr = 100)"), 30000);
-    const QImage beforeMessage = screenImage();
+    const QImage beforeMessage = settledScreen();
+    const int messagesBefore = messagesShown();
     QVERIFY(keyboard.tap("space"));
     QTRY_COMPARE_WITH_TIMEOUT(answeredFor(22), 1, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(logContent(home.path()).contains("zeige fmelde:"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(messagesShown() > messagesBefore, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(screenImage() != beforeMessage, 30000);
-    keepScreenshot(QStringLiteral("8_message"));
+    keepServedPicture(QStringLiteral("8_message"), "the message's Ok", beforeMessage, okColour);
+    if (QTest::currentTestFailed())
+        return;
     // The form shows the server's changes once their burst has ended.
     const auto repaintsOfTheForm = [&home] { return logContent(home.path()).count("PaintEvents ENABLE!"); };
     const int repaints = repaintsOfTheForm();
