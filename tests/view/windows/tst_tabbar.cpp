@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -478,13 +479,16 @@ void TstTabBar::tabsAreLaidOutAlongTheRow()
     QFETCH(int, width);
     QFETCH(bool, onScreen);
     QFETCH(bool, scrolls);
+    // Pages belong to their owner and outlive the tab widget, which lets go of them as it goes.
+    std::vector<std::unique_ptr<QWidget>> pages;
     TabWidget tabs(m_fixture->context(), 1, nullptr);
     tabs.setTabOrientation(orientation);
     tabs.resize(width, 200);
     const QStringList titles{QStringLiteral("Kunden"), QStringLiteral("Aufträge"), QStringLiteral("Lager")};
     auto addPages = [&] {
         for (const QString &title : titles) {
-            auto *page = new QWidget; // owned by the tab widget's stack
+            pages.push_back(std::make_unique<QWidget>());
+            QWidget *page = pages.back().get();
             page->setObjectName(title);
             tabs.addTab(page, title, QString(), false);
             if (onScreen)
