@@ -8,6 +8,7 @@
 #include "utilitys/krsglobals.h"
 #include "utilitys/timeouttimer.h"
 
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -29,6 +30,14 @@ QList<quint32> sequence(quint32 first, int count)
     for (int i = 0; i < count; ++i)
         values.append(first + quint32(i));
     return values;
+}
+
+QString listed(const QList<quint32> &values)
+{
+    QStringList texts;
+    for (quint32 value : values)
+        texts.append(QString::number(value));
+    return texts.join(QStringLiteral(", "));
 }
 
 bcallTyp command(const QByteArray &record)
@@ -352,15 +361,29 @@ void TstCommunicator::groupIsGivenUpOnlyWhenItStopsArriving()
     QVERIFY(sent.size() / piece >= 4 * pace);
     session->setTrickle(piece, timeout / pace);
     session->sendRaw(sent);
+    // Ends as soon as the group is through or the connection gives up: a group given up while
+    // it still arrives fails at once with the time-out's text.
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            return rig.dispatcher.count() >= records || !rig.errors.isEmpty()
+                || rig.connection->state() == Communicator::Disconnected;
+        },
+        KrsTest::stretchedWait(30000));
+    takeReports();
     if (withheld == 0) {
-        QTRY_COMPARE_WITH_TIMEOUT(rig.dispatcher.markers(), sequence(1, records), 30000);
-        takeReports();
-        QVERIFY2(rig.errors.isEmpty(), rig.errors.isEmpty() ? "" : qPrintable(rig.errors.first().second));
+        QVERIFY2(rig.errors.isEmpty(),
+                 qPrintable(QStringLiteral("given up while still arriving: ") + rig.errors.value(0).second));
+        QVERIFY2(ended, qPrintable(QString::number(rig.dispatcher.count()) + QStringLiteral(" of ")
+                                   + QString::number(records) + QStringLiteral(" records arrived")));
+        QCOMPARE(rig.dispatcher.markers(), sequence(1, records));
         QCOMPARE(rig.connection->state(), Communicator::Connected);
         QVERIFY(session->isConnected());
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.errors.isEmpty(), 30000);
+    QVERIFY2(rig.dispatcher.markers().isEmpty(), "the group was taken without its last bytes");
+    QVERIFY2(!rig.errors.isEmpty(), rig.connection->state() == Communicator::Disconnected
+                                        ? "the connection closed without a time-out"
+                                        : "the stalled group was never given up");
     QCOMPARE(rig.errors.first().first, QAbstractSocket::SocketTimeoutError);
     const QString text = rig.errors.first().second;
     // Given up once all that came had come, not while it was still coming.
@@ -369,7 +392,6 @@ void TstCommunicator::groupIsGivenUpOnlyWhenItStopsArriving()
     QVERIFY2(text.contains(message), qPrintable(text));
     QTRY_COMPARE(rig.connection->state(), Communicator::Disconnected);
     QTRY_VERIFY(!session->isConnected());
-    QVERIFY(rig.dispatcher.markers().isEmpty());
 }
 
 void TstCommunicator::dispatcherPutInPlaceMidGroupTakesTheRest()
@@ -383,8 +405,13 @@ void TstCommunicator::dispatcherPutInPlaceMidGroupTakesTheRest()
     QVERIFY(session);
     QVERIFY(rig.waitForState(Communicator::Connected));
     session->sendRecords(markerGroup(1, 3), 0);
-    QTRY_COMPARE(next.markers(), sequence(2, 2));
-    QCOMPARE(first.markers(), sequence(1, 1));
+    // Waits for all three, whichever dispatcher took them.
+    const bool arrived =
+        QTest::qWaitFor([&] { return first.count() + next.count() >= 3; }, KrsTest::stretchedWait(20000));
+    const QString taken = QStringLiteral("the first dispatcher took [") + listed(first.markers())
+        + QStringLiteral("], the next [") + listed(next.markers()) + QLatin1Char(']');
+    QVERIFY2(arrived, qPrintable(taken));
+    QVERIFY2(first.markers() == sequence(1, 1) && next.markers() == sequence(2, 2), qPrintable(taken));
 }
 
 void TstCommunicator::sendsWithTheConnectionsOptions_data()
