@@ -18,6 +18,7 @@
 #include "view/windows/interactivewindow.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFontMetrics>
 #include <QRandomGenerator>
@@ -26,8 +27,10 @@
 #include <QTextBlock>
 #include <QTextCodec>
 #include <QTextCursor>
+#include <QTimer>
 #include <QWheelEvent>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -126,6 +129,25 @@ void turnWheel(FileViewer *target, int direction)
     QApplication::sendEvent(area, &wheel);
 }
 
+// Runs the event loop as the program runs it until the condition holds or the time is up. A
+// window given up is deleted after the calls queued before its deletion, as in the program;
+// QTest::qWaitFor deletes it between two passes of the loop, ahead of them.
+bool runUntil(const std::function<bool()> &condition, int milliseconds)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
+
 QString artefacts()
 {
     const QString folder = QDir::currentPath() + QStringLiteral("/artefacts");
@@ -194,6 +216,14 @@ private:
         if (message)
             *message = text;
         return result;
+    }
+    // What a person sees in the window: the viewer's file and text, or that there is none.
+    QString shownIn(uint evnr) const
+    {
+        const FileViewer *shown = viewer(evnr);
+        if (!shown)
+            return QStringLiteral("no viewer in window %1").arg(evnr);
+        return QStringLiteral("window %1 shows %2: \"%3\"").arg(evnr).arg(shown->serverPath(), shown->toPlainText());
     }
     QString fileFolder() const { return m_base.path() + QStringLiteral("/cache/files"); }
     QString lineAtTop(FileViewer *shown) const
@@ -776,13 +806,23 @@ void TstFileViewer::closeTakesEffectAfterTheRecordsWithIt()
     QTRY_VERIFY_WITH_TIMEOUT(viewer(96), 30000);
     m_login->session->sendRecords(
         {fileShow(96, 7, "texte/alt.txt"), fileShow(96, 1, "texte/neu.txt", 1), chunk(96, 5, "neu\n")});
-    QTRY_VERIFY_WITH_TIMEOUT(viewer(96) && viewer(96)->serverPath() == QStringLiteral("texte/neu.txt"), 30000);
+    // The new viewer may come and go within one turn of the event loop: its window's removal
+    // ends the wait as well.
+    const QString removed = QStringLiteral("Window mit der evnr = 96 wird");
+    const bool opened = runUntil(
+        [&] {
+            return (viewer(96) && viewer(96)->serverPath() == QStringLiteral("texte/neu.txt"))
+                || m_login->fixture.log().contains(removed);
+        },
+        KrsTest::stretchedWait(30000));
+    QVERIFY2(!m_login->fixture.log().contains(removed),
+             qPrintable(QStringLiteral("the close before it took the viewer opened anew; ") + shownIn(96)));
+    QVERIFY2(opened, qPrintable(shownIn(96)));
     // A later group is handled after everything the earlier one left to do.
     m_login->session->sendRecord(fileReply(96, 2, "texte/danach.txt", ""));
     QTRY_VERIFY_WITH_TIMEOUT(m_login->fixture.log().contains(QStringLiteral("sfile(texte/danach.txt) retc = 2")),
                              30000);
-    QVERIFY(viewer(96));
-    QCOMPARE(viewer(96)->toPlainText(), QStringLiteral("neu\n"));
+    QVERIFY2(viewer(96) && viewer(96)->toPlainText() == QStringLiteral("neu\n"), qPrintable(shownIn(96)));
     m_login->session->sendRecord(fileShow(96, 7, "texte/neu.txt"));
     QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(96), 30000);
 }
