@@ -153,6 +153,18 @@ void TstFileDiff::compare_data()
     QTest::newRow("removed braces level with the added blank lines")
         << "{\n    }\n}\n\n\n\n}\n" << "{\n    }\nvoid f()\n}\n}\n    int a = 1;\n}\n"
         << QList<DiffHunk>{run(1, 1, 1, 2, 2, 1, 0), run(2, 3, 1, 4, 3, 2, 3)};
+    // A run that can slide back onto the first line goes there when that lines it up with the
+    // other text's change.
+    QTest::newRow("added line slides back to the first, level with the removed one")
+        << "b\nb\n}\n" << "a\nb\n}\n" << QList<DiffHunk>{run(0, 1, 0, 0, 0, 1, 1)};
+    QTest::newRow("added lines slide back to the first, level with the removed ones")
+        << "b\nb\n}\n" << "}\n}\n}\n" << QList<DiffHunk>{run(0, 2, 0, 0, 0, 2, 2)};
+    QTest::newRow("removed line slides back to the first, level with the added one")
+        << "}\na\na\n\n" << "a\na\na\n\n" << QList<DiffHunk>{run(0, 1, 0, 0, 0, 1, 1)};
+    QTest::newRow("brace replaced by a blank line before blank lines")
+        << "\n\n\nx();\n" << "}\n\n\nx();\n" << QList<DiffHunk>{run(0, 1, 0, 0, 0, 1, 1)};
+    QTest::newRow("closing braces: the indented one replaced at the first line")
+        << "}\n}\n\nvoid f()\n" << "    }\n}\n\nvoid f()\n" << QList<DiffHunk>{run(0, 1, 0, 0, 0, 1, 1)};
     QTest::newRow("umlauts compare exactly") << "Größe\nMaß\n" << "Grösse\nMaß\n"
                                              << QList<DiffHunk>{run(0, 1, 0, 0, 0, 1, 1)};
 }
@@ -166,8 +178,8 @@ void TstFileDiff::compare()
     QSignalSpy finished(&diff, &FileDiff::finished);
     diff.compareStrings(first, second);
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.at(0).at(0).toInt(), expected.size());
     QCOMPARE(describe(diff.hunks()), describe(expected));
+    QCOMPARE(finished.at(0).at(0).toInt(), expected.size());
     QCOMPARE(apply(first, second, diff.hunks()), first);
     // The marks' file is gone after every comparison.
     QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files), QStringList());
