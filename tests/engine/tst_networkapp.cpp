@@ -6,6 +6,7 @@
 #include "testserverlogin.h"
 #include "testserverprograms.h"
 #include "testserversession.h"
+#include "typingwindow.h"
 
 #include "engine/networkapp.h"
 #include "model/networkappmeta.h"
@@ -25,8 +26,10 @@
 #include "view/windows/smartwindowstack.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -166,6 +169,8 @@ private slots:
     void programStartedByAProgramGetsItsOwnConnection();
     void routing_data();
     void routing();
+    void ownMessagesWaitBesideTyping_data();
+    void ownMessagesWaitBesideTyping();
     void programRecordStartingAnotherProgram();
     void programRecordTextsAsTheRecordCarriesThem_data();
     void programRecordTextsAsTheRecordCarriesThem();
@@ -746,6 +751,50 @@ void TstNetworkApp::routing()
     else
         QVERIFY2(hasIssue(shown, issue), qPrintable(shown.value(0).title() + shown.value(0).getText()));
     bare.app.issueManager()->closeAllIssues();
+}
+
+void TstNetworkApp::ownMessagesWaitBesideTyping_data()
+{
+    QTest::addColumn<bool>("refused");   // a record refused as faulty, else a window named that does not exist
+    QTest::addColumn<bool>("withView");
+    QTest::newRow("refused record, no window yet") << true << false;
+    QTest::newRow("refused record beside the window") << true << true;
+    QTest::newRow("window that does not exist, no window yet") << false << false;
+    QTest::newRow("window that does not exist beside the main window") << false << true;
+}
+
+// The server's records raise these messages, not the person: while the person types in a field
+// they wait beside it. Without a window of the program the message goes on to the program's
+// owner, marked so.
+void TstNetworkApp::ownMessagesWaitBesideTyping()
+{
+    QFETCH(bool, refused);
+    QFETCH(bool, withView);
+    BareApp bare;
+    // A message left open would stand over the next tests' windows.
+    const auto closeMessages = qScopeGuard([&bare] { bare.app.issueManager()->closeAllIssues(); });
+    if (withView)
+        bare.app.createDefaultView();
+    TypingWindow typing;
+    QVERIFY(typing.showWithKeys(true));
+    if (refused)
+        bare.app.processPackage(object(withView ? record('c', 1, 612) : record('g', 4, 64)));
+    else
+        QVERIFY(!bare.app.targetWindow(77));
+    const QString expected = bare.fixture.context()->tr(refused ? 210 : 181);
+    if (!withView) {
+        QCOMPARE(bare.issues.size(), 1);
+        const InteractionModel &issue = bare.issues.first();
+        QVERIFY2(issue.title().contains(expected), qPrintable(issue.title()));
+        QVERIFY(issue.isUnasked());
+        return;
+    }
+    QVERIFY2(bare.issues.isEmpty(), qPrintable(bare.issues.value(0).title()));
+    InteractiveDialog *dialog = bare.app.issueManager()->currentDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY2(dialog->issueTitle().contains(expected), qPrintable(dialog->issueTitle()));
+    QVERIFY2(dialog->windowModality() == Qt::NonModal && QApplication::focusWidget() == typing.field(),
+             "the message took the keys of the field the person types in");
 }
 
 // A program record with byte 62 = 2 asks for another program: the manager is told, the answer
