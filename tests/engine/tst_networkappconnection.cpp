@@ -15,6 +15,8 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 
 QByteArray fixture(const QString &name)
@@ -56,9 +58,14 @@ void TstNetworkAppConnection::floodOfBadCommandsIsOneIssue()
     const QByteArray flood = fixture(QStringLiteral("floodgroup.bin"));
     QCOMPARE(flood.size(), 11682);
     login.session->sendRaw(flood);
-    // A record behind the flood shows that the flood has been dealt with.
+    // A record behind the flood shows that the flood has been dealt with; a connection the
+    // flood ended answers nothing.
     login.session->requestHardwareInfo();
-    QVERIFY(login.session->waitForRecord('r', 3, 1, 60000));
+    const bool answered = QTest::qWaitFor(
+        [&login] { return !login.session->receivedOf('r', 3).isEmpty() || !login.session->isConnected(); },
+        KrsTest::stretchedWait(30000));
+    QVERIFY2(login.session->isConnected(), "the flood ended the connection");
+    QVERIFY2(answered, "no answer to the record behind the flood");
     QTRY_COMPARE(issuesContaining(login.issues, QStringLiteral("1000000")), 1);
     QCOMPARE(login.issues.size(), 1);
     QVERIFY(login.issues.first().getText().contains(QStringLiteral("cmgr = w cmd = 9")));
@@ -111,13 +118,18 @@ void TstNetworkAppConnection::closingDoesNotWaitForAStuckConnection()
     QVERIFY(login.start());
     QSemaphore entered;
     QSemaphore hold;
+    std::atomic<bool> heldOut{false};
+    // Far longer than the end of the program waits for the connection: an end that waits
+    // until the connection is done comes back only when this runs out.
+    const int holdLimit = KrsTest::stretchedWait(20000);
     QMetaObject::invokeMethod(login.connection, [&] {
         entered.release();
-        hold.tryAcquire(1, 60000);
+        heldOut = !hold.tryAcquire(1, holdLimit);
     }, Qt::QueuedConnection);
     QVERIFY(entered.tryAcquire(1, 10000));
     QPointer<QThread> thread = login.app->connectionThread();
     login.app.reset();
+    QVERIFY2(!heldOut, "the end of the program waited for the stuck connection");
     QVERIFY(thread);
     QVERIFY(thread->isRunning());
     hold.release();
