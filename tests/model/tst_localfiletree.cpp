@@ -142,7 +142,8 @@ void TstLocalFileTree::listingForTheServer()
     QVERIFY2(m_model->processIncomingData(request.get(), error), qPrintable(error));
     // The walk runs in a thread of its own: the records come once the windows are free again.
     QCOMPARE(spy.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 9, 30000);
+    // The walk's records come in one go at its end: what came is compared at once.
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 30000);
     const QString base = m_folder->path();
     const QList<QByteArray> expected = {
         listed(base, true),
@@ -168,11 +169,11 @@ void TstLocalFileTree::listingOfOneFile()
     QSignalSpy spy(m_model.get(), &TreeModel::sendEvent);
     const QString file = m_folder->path() + QStringLiteral("/zettel.txt");
     m_model->sendLocalListing(file, true);
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 30000);
     QCOMPARE(sent(spy), QList<QByteArray>({listed(file, false), listed(QString(), false, 0x02)}));
     spy.clear();
     m_model->sendLocalListing(m_folder->path() + QStringLiteral("/fehlt"), true);
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 30000);
     QCOMPARE(sent(spy), QList<QByteArray>({listed(QString(), false, 0x02)}));
 }
 
@@ -188,8 +189,9 @@ void TstLocalFileTree::listingStopsAtItsBound()
     QSignalSpy issues(m_model.get(), &TreeModel::showIssue);
     const QString folder = m_folder->path() + QStringLiteral("/viele");
     m_model->sendLocalListing(folder, true);
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), LocalListing::MaxEntries + 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 30000);
     const QList<QByteArray> records = sent(spy);
+    QCOMPARE(records.size(), LocalListing::MaxEntries + 1);
     QCOMPARE(records.first(), listed(folder, true));
     QCOMPARE(records.at(LocalListing::MaxEntries - 1), listed(folder + QStringLiteral("/009998"), false));
     QCOMPARE(records.last(), listed(QString(), false, 0x02));
