@@ -166,7 +166,7 @@ void TstNetworkPackageGroupe::concurrentFillAndCopy()
         QCOMPARE(snapshot.totalLength(), snapshot.count() * 368);
     }
     for (auto &thread : threads)
-        QVERIFY(thread->wait());
+        QVERIFY2(thread->wait(KrsTest::stretchedWait(20000)), "a filling thread never got the group");
     QCOMPARE(group.count(), Threads * PerThread);
     QCOMPARE(group.totalLength(), Threads * PerThread * 368);
 }
@@ -190,8 +190,8 @@ void TstNetworkPackageGroupe::crossAssignmentFromTwoThreads()
     std::unique_ptr<QThread> b(QThread::create(run, &second, &first));
     a->start();
     b->start();
-    QVERIFY(a->wait(60000));
-    QVERIFY(b->wait(60000));
+    const int limit = KrsTest::stretchedWait(20000);
+    QVERIFY2(a->wait(limit) && b->wait(limit), "the two groups' threads wait for each other");
 }
 
 KRS_TEST_CORE_MAIN(TstNetworkPackageGroupe)
