@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTextCodec>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -656,16 +657,23 @@ void TstLogger::concurrentLinesStayWhole()
     const QString payload(120, QLatin1Char('x'));
 
     std::vector<std::thread> writers;
+    std::atomic<int> done{0};
     for (int t = 0; t < Threads; ++t) {
-        writers.emplace_back([logger, t, &payload] {
+        writers.emplace_back([logger, t, &payload, &done] {
             for (int i = 0; i < Lines; ++i)
                 logger->log(QStringLiteral("thread %1 line %2 %3").arg(t).arg(i).arg(payload),
                             krsGlobals::Information, QStringLiteral("w.cpp"), i);
+            ++done;
         });
     }
     // The GUI thread changes the switches meanwhile.
     for (int i = 0; i < 200; ++i)
         logger->setEnabled(true);
+    // Writers that wait for a lock another one keeps never end, and a join would wait with them
+    // until the test's limit; they use the logger, so the test cannot go on without them.
+    if (!QTest::qWaitFor([&done] { return done.load() == Threads; }, KrsTest::stretchedWait(30000)))
+        qFatal("%d of %d writing threads never ended: they wait for a lock never given back",
+               Threads - done.load(), Threads);
     for (std::thread &writer : writers)
         writer.join();
 
