@@ -2,6 +2,7 @@
 
 #include "utilitys/linuxprocessservices.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -62,7 +63,8 @@ void TstLinuxProcessServices::startDetached()
                "out=\"$1\"; shift\n"
                "{ for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
                "  printf 'added=[%s]\\ninherited=[%s]\\n' \"$KRS_TEST_ADDED\" \"$KRS_TEST_INHERITED\"\n"
-               "} > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n");
+               "} > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n"
+               ": > \"${0%/*}/ended\"\n");
     file.close();
     QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
 
@@ -73,7 +75,10 @@ void TstLinuxProcessServices::startDetached()
     LinuxProcessServices services;
     QVERIFY(services.startDetached(script, QStringList{report} + arguments, additions));
 
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(report), 60000);
+    // The script's last step marks its end, with or without its report; what it left in its
+    // folder tells how far it came.
+    QTRY_VERIFY(QFile::exists(report) || QFile::exists(dir.filePath("ended")));
+    QVERIFY2(QFile::exists(report), qPrintable(QDir(dir.path()).entryList(QDir::Files).join(QLatin1Char(' '))));
     QFile result(report);
     QVERIFY(result.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(result.readAll()), expected);
