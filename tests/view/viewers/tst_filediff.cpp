@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QThread>
 
@@ -258,15 +259,20 @@ void TstFileDiff::comparesInItsWorkerThread()
     diff->moveToThread(&worker);
     connect(&worker, &QThread::finished, diff, &QObject::deleteLater);
     worker.start();
+    // A check that fails ends the thread too, which must not be destroyed while it runs.
+    const auto stop = qScopeGuard([&worker] {
+        worker.quit();
+        worker.wait(KrsTest::stretchedWait(20000));
+    });
     QList<int> answers; // filled in this thread, through a queued connection
     connect(diff, &FileDiff::finished, this, [&answers](int count) { answers << count; });
-    QMetaObject::invokeMethod(diff, "compareStrings", Qt::QueuedConnection,
-                              Q_ARG(QString, numbered(2000, 10, 1500)), Q_ARG(QString, numbered(2000)));
-    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 60000);
+    QVERIFY(QMetaObject::invokeMethod(diff, "compareStrings", Qt::QueuedConnection,
+                                      Q_ARG(QString, numbered(2000, 10, 1500)), Q_ARG(QString, numbered(2000))));
+    QTRY_COMPARE(answers.size(), 1);
     QCOMPARE(answers.first(), 2);
     QCOMPARE(describe(diff->hunks()), describe({run(0, 1, 0, 10, 10, 1, 1), run(0, 1, 0, 1500, 1500, 1, 1)}));
     worker.quit();
-    QVERIFY(worker.wait(60000));
+    QVERIFY(worker.wait(KrsTest::stretchedWait(20000)));
 }
 
 // Without a folder for the marks the comparison answers -1 and the last result stays.
