@@ -20,6 +20,8 @@
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QColorDialog>
 #include <QDir>
 #include <QFile>
@@ -114,18 +116,33 @@ QByteArray fieldEvent(qint32 evsub, quint8 kind, const QByteArray &text)
 // Runs `step` on every turn of the event loop until it answers true. A modal dialog runs its own
 // loop inside the click that opened it: what the person does in it must come from there. The
 // caller holds the runner, so it stops when the caller's scope ends and `step` never outlives
-// what it refers to.
-std::unique_ptr<QTimer> whileOpen(const std::function<bool()> &step)
+// what it refers to. Steps that cannot get through the dialog would keep its loop, and the
+// test in it, running until the test's limit: after a while the runner rejects the dialog and
+// stops, and says so.
+struct DialogSteps
 {
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(50);
-    QTimer *raw = timer.get();
-    QObject::connect(raw, &QTimer::timeout, raw, [raw, step] {
-        if (step())
-            raw->stop();
+    QTimer timer;
+    bool gaveUp = false;
+};
+
+std::unique_ptr<DialogSteps> whileOpen(const std::function<bool()> &step)
+{
+    auto steps = std::make_unique<DialogSteps>();
+    DialogSteps *raw = steps.get();
+    raw->timer.setInterval(50);
+    const QDeadlineTimer deadline(KrsTest::stretchedWait(20000));
+    QObject::connect(&raw->timer, &QTimer::timeout, &raw->timer, [raw, step, deadline] {
+        if (step()) {
+            raw->timer.stop();
+        } else if (deadline.hasExpired()) {
+            raw->timer.stop();
+            raw->gaveUp = true;
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        }
     });
-    timer->start();
-    return timer;
+    raw->timer.start();
+    return steps;
 }
 
 template <typename T>
@@ -467,7 +484,9 @@ void TstFormChoices::colourDialogSendsThreeParts()
         return false;
     });
     m_form.clickAt(layoutWidget(), picker->pixelRect().center());
-    QTRY_COMPARE_WITH_TIMEOUT(step, 3, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!runner->timer.isActive(), 30000);
+    QVERIFY2(!runner->gaveUp, qPrintable(QStringLiteral("the dialog stayed open after %1 of its 3 steps").arg(step)));
+    QCOMPARE(step, 3);
     QTRY_VERIFY_WITH_TIMEOUT(!shownDialog<QColorDialog>(), 30000);
     QVERIFY(m_form.waitForEvents(3));
     QCOMPARE(m_form.newEvents(), (QList<QByteArray>{fieldEvent(Red, 2, "0,20"), fieldEvent(Green, 2, "0,40"),
@@ -517,10 +536,13 @@ void TstFormChoices::fileDialogTakesTheTypedName()
     });
     QVERIFY(layoutWidget()->visibleRegion().contains(picker->pixelRect()));
     m_form.clickAt(layoutWidget(), picker->pixelRect().center());
-    QTRY_COMPARE_WITH_TIMEOUT(step, 3, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!runner->timer.isActive(), 30000);
+    QVERIFY2(!runner->gaveUp, qPrintable(QStringLiteral("the dialog stayed open after %1 of its 3 steps").arg(step)));
+    QCOMPARE(step, 3);
     QTRY_VERIFY_WITH_TIMEOUT(!shownDialog<QFileDialog>(), 30000);
     QCOMPARE(startFolder, QDir(m_files.path()).absolutePath());
-    QTRY_COMPARE_WITH_TIMEOUT(attachment->inputText(), file, 30000);
+    // The field takes the chosen file as the dialog's run ends.
+    QCOMPARE(attachment->inputText(), file);
     QCOMPARE(attachment->feldtxContent(), file);
     QVERIFY(m_form.waitForEvents(1));
     QCOMPARE(m_form.newEvents(), QList<QByteArray>{fieldEvent(Attachment, 2, file.toUtf8())});
