@@ -250,7 +250,8 @@ bool TstAbfragenCompletion::parsed()
         return project->tree(QStringLiteral("inc/x.vli")) != nullptr && !project->isParsing()
                && m_editor->syntaxBaum() != nullptr && !m_editor->parserTimer()->isActive();
     };
-    return QTest::qWaitFor(settled, 60000) && (QTest::qWait(50), QTest::qWaitFor(settled, 60000));
+    return QTest::qWaitFor(settled, KrsTest::stretchedWait(30000))
+           && (QTest::qWait(50), QTest::qWaitFor(settled, KrsTest::stretchedWait(30000)));
 }
 
 void TstAbfragenCompletion::place(int line, int column)

@@ -128,10 +128,10 @@ void TstAbfragenCompletionScreen::completingARecordDesignator()
     QString error;
     const auto chunk = ClientRecords::make(context, EditRecords::chunk(PopupScript, 0, 5, PopupSource));
     editor->processDataRecord(*chunk, error);
-    QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(editor->syntaxBaum() != nullptr && !editor->parserTimer()->isActive()
                                  && !project->isParsing(),
-                             60000);
+                             30000);
     QTextCursor cursor(editor->document()->findBlockByNumber(6));
     cursor.movePosition(QTextCursor::EndOfBlock);
     editor->setTextCursor(cursor);

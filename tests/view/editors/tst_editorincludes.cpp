@@ -140,12 +140,12 @@ void TstEditorIncludes::includesComeFromTheServerAndReachTheEditors()
     QSignalSpy errors(project, &GlobalSyntaxBaum::sendParserError);
     QSignalSpy finished(project, qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
     // The test server streams one download at a time: the next request waits for this one.
-    QTRY_VERIFY_WITH_TIMEOUT(project->tree("inc/x.vli") && project->tree("inc/x.vli")->parsed(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(project->tree("inc/x.vli") && project->tree("inc/x.vli")->parsed(), 30000);
     openSource(302, "b.vlt", "include \"inc/x.vli\";\ninclude \"inc/y.vli\";\nvar vb(9,4);\n");
     openSource(303, "c.vlt", "include \"inc/y.vli\";\nvar vc(X,10);\n");
 
     // Both includes arrive and are parsed; then their includers are parsed again.
-    QTRY_VERIFY_WITH_TIMEOUT(project->tree("inc/y.vli") && project->tree("inc/y.vli")->parsed(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(project->tree("inc/y.vli") && project->tree("inc/y.vli")->parsed(), 30000);
     const auto reparsed = [&finished] {
         QSet<uint> editors;
         for (const QList<QVariant> &arguments : qAsConst(finished)) {
@@ -154,7 +154,7 @@ void TstEditorIncludes::includesComeFromTheServerAndReachTheEditors()
         }
         return editors;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(reparsed(), (QSet<uint>{301, 302, 303}), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(reparsed(), (QSet<uint>{301, 302, 303}), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager()->threadBusy(), 30000);
 
     // Each include was fetched once into the file folder.

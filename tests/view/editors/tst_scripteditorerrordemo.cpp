@@ -242,9 +242,9 @@ void TstScriptEditorErrorDemo::waitForParse()
     const auto settled = [this, project] {
         return m_editor->syntaxBaum() != nullptr && !m_editor->parserTimer()->isActive() && !project->isParsing();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
     QTest::qWait(100);
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 30000);
 }
 
 void TstScriptEditorErrorDemo::serverSends(QList<QByteArray> records)
