@@ -481,8 +481,6 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     keepScreenshot(QStringLiteral("4c_typed_on_after_the_hint"));
     QVERIFY2(typedOn, qPrintable(QStringLiteral("after the hint the field reported '%1'; the client's last focus: %2")
                                      .arg(QString::fromUtf8(liveText()), QString::fromUtf8(lastFocusLine(home.path())))));
-    QEXPECT_FAIL("", "the keyboard comes back to the field, but its focus-in selects the whole text, so the first "
-                     "letter typed replaces the \"?\"", Continue);
     QCOMPARE(liveText(), QByteArray("?slow fox"));
     const TestServerDemo::Played live = *lastChangeOf(12);
     QCOMPARE(groupOf(live.sent.first()), 'g');

@@ -163,6 +163,8 @@ private slots:
     void keyFunctionsAskForNoClick();
     void leftFieldShowsItsValueAgain_data();
     void leftFieldShowsItsValueAgain();
+    void keysComingBackFindTheFieldAsLeft_data();
+    void keysComingBackFindTheFieldAsLeft();
 
 private:
     // A field placed in the window and registered with the manager.
@@ -1071,6 +1073,62 @@ void TstGFeld::leftFieldShowsItsValueAgain()
     QCOMPARE(edit->text(), shown);
     QCOMPARE(edit->cursorPosition(), cursor);
     QCOMPARE(edit->isUndoAvailable(), undo);
+}
+
+void TstGFeld::keysComingBackFindTheFieldAsLeft_data()
+{
+    QTest::addColumn<int>("lines"); // 0: a line edit, more: a text area
+    QTest::newRow("line edit") << 0;
+    QTest::newRow("text area") << 4;
+}
+
+// A person types in a field when another window takes the keyboard (a message they answer, a
+// window they look at); as their window becomes active again the keys come back to the field as
+// they left it: the cursor where it stood, nothing selected, so the next letter goes on from
+// there instead of replacing what they had typed, and that stays a change to hand in.
+void TstGFeld::keysComingBackFindTheFieldAsLeft()
+{
+    QFETCH(int, lines);
+    FieldShape shape;
+    shape.lines = quint8(lines);
+    GFeld *field = addField(shape);
+    ZWQbcgfeldtx text;
+    text.setText(1, 0, QStringLiteral("Halle 3"));
+    bool focusIt = false;
+    field->applyFeldtx(text, &focusIt);
+    QWidget *input = field->inputWidget();
+    QVERIFY(lines == 0 ? static_cast<QWidget *>(field->lineEdit()) : field->textArea());
+    auto typed = [&] {
+        return lines == 0 ? field->lineEdit()->text() : field->textArea()->toPlainText();
+    };
+    auto cursor = [&] {
+        return lines == 0 ? field->lineEdit()->cursorPosition() : field->textArea()->textCursor().position();
+    };
+    auto selected = [&] {
+        return lines == 0 ? field->lineEdit()->hasSelectedText() : field->textArea()->textCursor().hasSelection();
+    };
+    typeInto(field, QString());
+    QVERIFY2(selected(), "the field is entered with its whole text selected");
+    QTest::keyClick(input, Qt::Key_End);
+    QTest::keyClicks(input, QStringLiteral("x"));
+    QTest::keyClick(input, Qt::Key_Left);
+    QCOMPARE(typed(), QStringLiteral("Halle 3x"));
+    QCOMPARE(cursor(), 7);
+
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTRY_VERIFY(!input->hasFocus());
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTRY_VERIFY(input->hasFocus());
+    QVERIFY2(!selected(), "the text is selected when the keys come back: the next letter replaces it");
+    QCOMPARE(cursor(), 7);
+    QTest::keyClicks(input, QStringLiteral("y"));
+    QCOMPARE(typed(), QStringLiteral("Halle 3yx"));
+    QVERIFY2(field->valueChanged(), "what was typed before the window went no longer counts as a change");
 }
 
 KRS_TEST_MAIN(TstGFeld)

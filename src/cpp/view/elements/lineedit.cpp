@@ -113,7 +113,12 @@ bool LineEdit::eventFilter(QObject *object, QEvent *event)
 
 void LineEdit::focusInEvent(QFocusEvent *event)
 {
-    if (!completer() || !completer()->popup() || !completer()->popup()->isVisible()) {
+    // The keys coming back with the window (a message answered, another window left) find the
+    // field as the person left it: the whole text selected, the next letter would replace what
+    // they had typed.
+    const bool returning = m_windowLeft && event->reason() == Qt::ActiveWindowFocusReason;
+    m_windowLeft = false;
+    if (!returning && (!completer() || !completer()->popup() || !completer()->popup()->isVisible())) {
         const QString trimmed = text().trimmed();
         if (trimmed.size() != text().size())
             setValueText(trimmed);
@@ -129,12 +134,14 @@ void LineEdit::focusInEvent(QFocusEvent *event)
 void LineEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    m_windowLeft = event->reason() == Qt::ActiveWindowFocusReason;
     emit lostFocus(m_evsub);
     if (m_formulaAllowed && !isReadOnly())
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // A value left unchanged shows again as the server sent it, blanks included, and starts
-    // afresh: the cursor at its end and no typing to undo.
-    if (m_storedText.trimmed() == text())
+    // afresh: the cursor at its end and no typing to undo. Not while only the window is left: the
+    // person comes back to the cursor where they left it.
+    if (!m_windowLeft && m_storedText.trimmed() == text())
         setValueText(m_storedText);
 }
 

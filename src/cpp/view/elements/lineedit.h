@@ -98,6 +98,8 @@ private:
     bool m_formulaAllowed = false;
     bool m_autoAdvance = true;
     bool m_formulaMode = false;
+    // The keyboard left with the window, the field still the window's focus: it comes back with it.
+    bool m_windowLeft = false;
     int m_savedMaxLength = 0;
     std::unique_ptr<ZWValidator> m_validator;
 };

@@ -75,18 +75,28 @@ bool TextArea::filterKey(QTextEdit *edit, QKeyEvent *event)
 
 void TextArea::focusInEvent(QFocusEvent *event)
 {
+    // The keys coming back with the window find the text as the person left it: selected whole,
+    // the next letter would replace it, and taken as the stored value, what they had typed before
+    // the window went would no longer count as changed.
+    const bool returning = m_windowLeft && event->reason() == Qt::ActiveWindowFocusReason;
+    m_windowLeft = false;
     QTextEdit::focusInEvent(event);
-    m_storedText = toPlainText();
-    selectAll();
+    if (!returning) {
+        m_storedText = toPlainText();
+        selectAll();
+    }
     emit gotFocus(m_evsub);
 }
 
 void TextArea::focusOutEvent(QFocusEvent *event)
 {
     QTextEdit::focusOutEvent(event);
-    QTextCursor cursor = textCursor();
-    cursor.clearSelection();
-    setTextCursor(cursor);
+    m_windowLeft = event->reason() == Qt::ActiveWindowFocusReason;
+    if (!m_windowLeft) {
+        QTextCursor cursor = textCursor();
+        cursor.clearSelection();
+        setTextCursor(cursor);
+    }
     emit lostFocus(m_evsub);
 }
 

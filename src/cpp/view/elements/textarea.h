@@ -62,4 +62,6 @@ protected:
 
 private:
     QString m_storedText;
+    // The keyboard left with the window, the area still the window's focus: it comes back with it.
+    bool m_windowLeft = false;
 };
