@@ -31,6 +31,13 @@ union Event
     long room[24];
 };
 
+// A window asked about may be gone by the time the X server answers: the request fails, where
+// Xlib's own handler would end the test.
+int ignoreError(void *, void *)
+{
+    return 0;
+}
+
 } // namespace
 
 // The entry points of libX11 besides the connection's.
@@ -51,6 +58,9 @@ struct X11RootWindow::Api
     int (*mapWindow)(void *, unsigned long) = nullptr;
     int (*destroyWindow)(void *, unsigned long) = nullptr;
     int (*sendEvent)(void *, unsigned long, int, long, void *) = nullptr;
+    int (*queryTree)(void *, unsigned long, unsigned long *, unsigned long *, unsigned long **, unsigned int *) =
+        nullptr;
+    void *(*setErrorHandler)(int (*)(void *, void *)) = nullptr;
 };
 
 X11RootWindow::X11RootWindow() = default;
@@ -82,14 +92,18 @@ bool X11RootWindow::open(QString *reason)
     m_api->mapWindow = m_x.x11<decltype(m_api->mapWindow)>("XMapWindow");
     m_api->destroyWindow = m_x.x11<decltype(m_api->destroyWindow)>("XDestroyWindow");
     m_api->sendEvent = m_x.x11<decltype(m_api->sendEvent)>("XSendEvent");
+    m_api->queryTree = m_x.x11<decltype(m_api->queryTree)>("XQueryTree");
+    m_api->setErrorHandler = m_x.x11<decltype(m_api->setErrorHandler)>("XSetErrorHandler");
     if (!m_api->rootWindow || !m_api->internAtom || !m_api->selectInput || !m_api->getWindowProperty || !m_api->free
         || !m_api->pending || !m_api->nextEvent || !m_api->connectionNumber || !m_api->flush
-        || !m_api->createSimpleWindow || !m_api->mapWindow || !m_api->destroyWindow || !m_api->sendEvent) {
+        || !m_api->createSimpleWindow || !m_api->mapWindow || !m_api->destroyWindow || !m_api->sendEvent
+        || !m_api->queryTree || !m_api->setErrorHandler) {
         *reason = QStringLiteral("X11 entry points missing");
         return false;
     }
     if (!m_x.connect(reason))
         return false;
+    m_api->setErrorHandler(ignoreError);
     m_root = m_api->rootWindow(m_x.display());
     m_api->selectInput(m_x.display(), m_root, PropertyChangeMask);
     m_x.sync();
@@ -103,6 +117,53 @@ unsigned long X11RootWindow::atom(const char *name)
 
 QList<unsigned long> X11RootWindow::ids(const char *property, const char *type)
 {
+    return idsOf(m_root, property, type);
+}
+
+QList<unsigned long> X11RootWindow::stacking()
+{
+    unsigned long parent = 0;
+    QList<unsigned long> children;
+    tree(m_root, &parent, &children);
+    return children;
+}
+
+unsigned long X11RootWindow::topLevelOf(unsigned long window)
+{
+    unsigned long parent = 0;
+    QList<unsigned long> children;
+    while (window != 0 && tree(window, &parent, &children)) {
+        if (parent == m_root)
+            return window;
+        window = parent;
+    }
+    return 0;
+}
+
+unsigned long X11RootWindow::transientFor(unsigned long window)
+{
+    const QList<unsigned long> named = idsOf(window, "WM_TRANSIENT_FOR", "WINDOW");
+    return named.isEmpty() ? 0 : named.first();
+}
+
+bool X11RootWindow::tree(unsigned long window, unsigned long *parent, QList<unsigned long> *children)
+{
+    unsigned long root = 0;
+    unsigned long *items = nullptr;
+    unsigned int count = 0;
+    children->clear();
+    *parent = 0;
+    if (m_api->queryTree(m_x.display(), window, &root, parent, &items, &count) == 0)
+        return false;
+    for (unsigned int i = 0; i < count; ++i)
+        children->append(items[i]);
+    if (items)
+        m_api->free(items);
+    return true;
+}
+
+QList<unsigned long> X11RootWindow::idsOf(unsigned long window, const char *property, const char *type)
+{
     QList<unsigned long> found;
     const unsigned long wanted = atom(type);
     unsigned long actualType = 0;
@@ -110,7 +171,7 @@ QList<unsigned long> X11RootWindow::ids(const char *property, const char *type)
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char *data = nullptr;
-    if (m_api->getWindowProperty(m_x.display(), m_root, atom(property), 0, 4096, 0, wanted, &actualType, &format,
+    if (m_api->getWindowProperty(m_x.display(), window, atom(property), 0, 4096, 0, wanted, &actualType, &format,
                                  &count, &after, &data)
             != 0
         || !data)

@@ -1,6 +1,7 @@
 // The root window of the test's X server as a client of its own sees it, through libX11 loaded at
 // run time (an XTest connection): the properties a window manager keeps there, waited for as they
-// change, and windows of this client, which the window manager takes for another program's.
+// change, the order the windows are stacked in and the hints they carry, and windows of this
+// client, which the window manager takes for another program's.
 #pragma once
 
 #include "xtestconnection.h"
@@ -25,6 +26,16 @@ public:
     unsigned long atom(const char *name);
     // The items of a root window property of 32-bit ids (type ATOM or WINDOW); empty when unset.
     QList<unsigned long> ids(const char *property, const char *type);
+    // The windows at the top of the X server's tree, bottom to top: each holds a client's window,
+    // itself without a window manager, in the manager's frame with one.
+    QList<unsigned long> stacking();
+    // The window at the top of the tree that holds window (window itself without a window
+    // manager); 0 when it is none of the X server's.
+    unsigned long topLevelOf(unsigned long window);
+    // The window whose tool window window is, as its WM_TRANSIENT_FOR hint names it; 0 without
+    // the hint.
+    unsigned long transientFor(unsigned long window);
+
     // Waits until condition holds, looking again at each change of the root window's properties;
     // false once the limit passed or, with ended >= 0, that descriptor became readable (the end
     // of a pipe whose writer went).
@@ -38,6 +49,10 @@ public:
 private:
     struct Api;
 
+    QList<unsigned long> idsOf(unsigned long window, const char *property, const char *type);
+    // The parent (0 when none) and the children, bottom to top, of window; false when the X
+    // server does not know it.
+    bool tree(unsigned long window, unsigned long *parent, QList<unsigned long> *children);
     void takeEvents();
 
     XTestConnection m_x;

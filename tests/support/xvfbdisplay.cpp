@@ -19,13 +19,17 @@ namespace {
 
 bool windowManagerRunning = false;
 
-// New windows stay inactive until asked for or clicked, as the desktop's focus rules are meant to
-// keep a window from taking the keyboard out of a person's typing. No key is bound: every key goes
-// to the test's windows.
-const char OpenboxConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+// The desktop's focus rules: a new window takes the keyboard unless it asks not to (openbox's own
+// default), or, for the tests of the client's own activation, new windows stay inactive until
+// asked for or clicked. A click focuses and raises the window. No key is bound: every key goes to
+// the test's windows.
+QByteArray openboxConfig(XvfbDisplay::NewWindows newWindows)
+{
+    const QByteArray focusNew = newWindows == XvfbDisplay::NewWindows::TakeTheKeyboard ? "yes" : "no";
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus>
-    <focusNew>no</focusNew>
+    <focusNew>)" + focusNew + R"(</focusNew>
     <followMouse>no</followMouse>
   </focus>
   <mouse>
@@ -38,6 +42,7 @@ const char OpenboxConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   </mouse>
 </openbox_config>
 )";
+}
 
 // Whether the window manager has announced itself as its kind do: the check window named on
 // the root window, and its features listed there, activation among them (the toolkit reads the
@@ -119,14 +124,14 @@ bool XvfbDisplay::start()
     return true;
 }
 
-bool XvfbDisplay::startWindowManager()
+bool XvfbDisplay::startWindowManager(NewWindows newWindows)
 {
     if (!isRunning() || m_managerPid > 0)
         return false;
     m_managerConfig = std::make_unique<QTemporaryDir>();
     const QString configPath = m_managerConfig->filePath(QStringLiteral("rc.xml"));
     QFile config(configPath);
-    if (!m_managerConfig->isValid() || !config.open(QIODevice::WriteOnly) || config.write(OpenboxConfig) < 0)
+    if (!m_managerConfig->isValid() || !config.open(QIODevice::WriteOnly) || config.write(openboxConfig(newWindows)) < 0)
         return false;
     config.close();
     // The window manager holds the pipe's writing end open while it runs: its end reads as the

@@ -2,9 +2,10 @@
 // listening on no TCP port, ended with the object. Started before the application object so that
 // the test runs on real X windows (QT_QPA_PLATFORM=xcb, without OpenGL); without Xvfb the test stays
 // offscreen. On request a window manager (openbox) runs on it, as on a person's desktop: it frames
-// and places the windows and gives the keyboard to a window only when it is asked to or clicked,
-// so that a window nobody activates stays inactive. Without one, X gives a mapped window the
-// keyboard anyway.
+// and places the windows, raises and focuses a window that is clicked, and gives a new window the
+// keyboard unless the window asks not to take it, as a desktop's window manager does; or, for a
+// test of the client's own activation, only when it is asked to or clicked, so that a window
+// nobody activates stays inactive. On the bare X server nothing hands a new window the keyboard.
 #pragma once
 
 #include <QString>
@@ -28,10 +29,15 @@ public:
     bool isRunning() const { return m_pid > 0; }
     QString display() const { return m_display; }
 
+    enum class NewWindows {
+        TakeTheKeyboard, // unless they ask not to (a desktop's rule, the window manager's own)
+        WaitToBeActivated,
+    };
+
     // Starts the window manager on the running display and returns once it manages the screen
     // (it has announced itself on the root window); false when it cannot run. It ends before the
     // display does.
-    bool startWindowManager();
+    bool startWindowManager(NewWindows newWindows = NewWindows::TakeTheKeyboard);
     // Whether a window manager of a display of this process manages its screen.
     static bool windowManaged();
 
@@ -59,9 +65,9 @@ private:
     }                                                                                              \
     KRS_TEST_RUN(run##TestObject);
 
-// A widget test on its own X server with a window manager when both are there (else as
-// KRS_TEST_MAIN_XVFB: on the bare X server, or offscreen); a test function that needs the window
-// manager skips without it (KRS_SKIP_WITHOUT_WINDOW_MANAGER).
+// A widget test on its own X server with a window manager that activates no new window when both
+// are there (else as KRS_TEST_MAIN_XVFB: on the bare X server, or offscreen); a test function that
+// needs the window manager skips without it (KRS_SKIP_WITHOUT_WINDOW_MANAGER).
 #define KRS_TEST_MAIN_XVFB_WM(TestObject)                                                          \
     static int run##TestObject(int argc, char *argv[])                                             \
     {                                                                                              \
@@ -69,8 +75,35 @@ private:
         XvfbDisplay xvfb;                                                                          \
         if (!xvfb.start())                                                                         \
             qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
-        else if (!xvfb.startWindowManager())                                                       \
+        else if (!xvfb.startWindowManager(XvfbDisplay::NewWindows::WaitToBeActivated))            \
             qWarning("no window manager on the test's X server");                                  \
+        QApplication app(argc, argv);                                                              \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }                                                                                              \
+    KRS_TEST_RUN(run##TestObject);
+
+// A widget test that CTest runs twice on its own X server: as tst_<name> on the bare server, and as
+// tst_<name>_wm (KRS_TEST_WINDOW_MANAGER set) under the window manager that gives new windows the
+// keyboard. Without Xvfb it runs offscreen; the second run ends as skipped (77) where Xvfb or the
+// window manager cannot run.
+#define KRS_TEST_MAIN_XVFB_BOTH(TestObject)                                                        \
+    static int run##TestObject(int argc, char *argv[])                                             \
+    {                                                                                              \
+        const auto home = KrsTest::isolateHome();                                                  \
+        const bool managed = qEnvironmentVariableIsSet("KRS_TEST_WINDOW_MANAGER");                 \
+        XvfbDisplay xvfb;                                                                          \
+        if (!xvfb.start()) {                                                                       \
+            if (managed) {                                                                         \
+                qWarning("no X server for the test's window manager");                            \
+                return 77;                                                                         \
+            }                                                                                      \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        } else if (managed && !xvfb.startWindowManager()) {                                        \
+            qWarning("no window manager on the test's X server");                                  \
+            return 77;                                                                             \
+        }                                                                                          \
         QApplication app(argc, argv);                                                              \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
