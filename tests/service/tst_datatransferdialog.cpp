@@ -1,13 +1,17 @@
 #include "krstest.h"
 
+#include "asidelook.h"
 #include "contextfixture.h"
+#include "screeninput.h"
 #include "screenshots.h"
 #include "typingwindow.h"
+#include "xvfbdisplay.h"
 
 #include "service/datatransferdialog.h"
 #include "view/elements/styledbutton.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
@@ -30,6 +34,16 @@ void answerNextBox(QMessageBox::StandardButton button)
     });
 }
 
+// The message box shown and visible, if one is.
+QMessageBox *shownBox()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *shown = qobject_cast<QMessageBox *>(widget); shown && shown->isVisible())
+            return shown;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TstDataTransferDialog : public QObject
@@ -50,6 +64,8 @@ private slots:
     void messagesOfOtherTypesShowNothing();
     void unaskedMessageWaitsBesideTyping_data();
     void unaskedMessageWaitsBesideTyping();
+    void answeredMessageGivesTheKeysBack_data();
+    void answeredMessageGivesTheKeysBack();
 };
 
 void TstDataTransferDialog::builtHidden()
@@ -286,5 +302,98 @@ void TstDataTransferDialog::unaskedMessageWaitsBesideTyping()
     QTRY_VERIFY(!closed);
 }
 
-KRS_TEST_MAIN(TstDataTransferDialog)
+void TstDataTransferDialog::answeredMessageGivesTheKeysBack_data()
+{
+    QTest::addColumn<int>("cursor");   // after moving it from the field's start
+    QTest::addColumn<int>("selected"); // characters selected from there on
+    QTest::addColumn<QString>("after"); // the field once "X" is typed there
+    QTest::newRow("the cursor inside the text") << 6 << 0 << QStringLiteral("AnfangX Ende weiter");
+    QTest::newRow("a word selected") << 7 << 4 << QStringLiteral("Anfang X weiter");
+}
+
+// A message of a transfer the server pushed comes while the person types in a field, with real
+// keys on the X server: the letters typed after it still land in the field, the message waits
+// above the person's window also once they clicked that window again, and answered with Return
+// after a click on it, it gives the keys back to the field, the cursor and the selection as they
+// were.
+void TstDataTransferDialog::answeredMessageGivesTheKeysBack()
+{
+    QFETCH(int, cursor);
+    QFETCH(int, selected);
+    QFETCH(QString, after);
+    ScreenInput screen(QStringLiteral("datatransferdialog_"));
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    XTestKeyboard &keys = screen.keyboard();
+    TypingWindow window;
+    window.setWindowTitle(QStringLiteral("Formular"));
+    window.setGeometry(100, 100, 500, 160);
+    QVERIFY(window.showWithKeys(true));
+    QLineEdit *field = window.field();
+    QVERIFY(keys.type(QStringLiteral("Anfang Ende")));
+    QTRY_COMPARE(field->text(), QStringLiteral("Anfang Ende"));
+
+    DataTransferDialog dialog(nullptr, &window);
+    dialog.setUnasked(true);
+    dialog.showMessage(QStringLiteral("Die Übertragung wird aufgegeben."), krsGlobals::Error);
+    QPointer<QMessageBox> box = shownBox();
+    QVERIFY(box);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QVERIFY(keys.type(QStringLiteral(" weiter")));
+    // A message that took the keyboard took the letters too, and the blank answered it.
+    const QString typed = QStringLiteral("Anfang Ende weiter");
+    const bool settled = QTest::qWaitFor([&] { return field->text() == typed || !box || box->isActiveWindow(); },
+                                         KrsTest::stretchedWait(10000));
+    QVERIFY2(settled && field->text() == typed,
+             qPrintable(QStringLiteral("the field holds \"%1\"; the message %2")
+                            .arg(field->text(), !box                     ? QStringLiteral("was answered")
+                                                : box->isActiveWindow() ? QStringLiteral("has the keyboard")
+                                                                         : QStringLiteral("waits"))));
+    QVERIFY2(!box->isActiveWindow(), "the message took the keyboard");
+    QString look = AsideLook::problem(box, &window);
+    QVERIFY2(look.isEmpty(), qPrintable(look));
+
+    // The person clicks their window again beside the field, where the message leaves it free,
+    // and puts the cursor in place.
+    QPoint free(4, 4);
+    for (const QPoint corner : {QPoint(4, 4), QPoint(window.width() - 4, 4), QPoint(4, window.height() - 4),
+                                QPoint(window.width() - 4, window.height() - 4)}) {
+        if (!box->frameGeometry().adjusted(-4, -4, 4, 4).contains(window.mapToGlobal(corner))) {
+            free = corner;
+            break;
+        }
+    }
+    screen.clickAt(&window, free);
+    QVERIFY(keys.tap("Home"));
+    for (int step = 0; step < cursor; ++step)
+        QVERIFY(keys.tap("Right"));
+    for (int step = 0; step < selected; ++step)
+        QVERIFY(keys.tapWithShift("Right"));
+    QTRY_COMPARE(field->cursorPosition(), cursor + selected);
+    const QString selection = field->selectedText();
+    QCOMPARE(selection.size(), selected);
+    look = AsideLook::problem(box, &window);
+    QVERIFY2(look.isEmpty(), qPrintable(look));
+    QVERIFY(Screenshots::keep(&window, QStringLiteral("datatransferdialog_message_above_the_field")));
+
+    screen.clickAt(box, QPoint(box->width() / 2, box->height() / 4));
+    QTRY_VERIFY(box && box->isActiveWindow());
+    QVERIFY(keys.tap("Return"));
+    QTRY_VERIFY(!box);
+    const auto back = [&] {
+        return window.isActiveWindow() && field->hasFocus() && field->cursorPosition() == cursor + selected
+            && field->selectedText() == selection;
+    };
+    QVERIFY2(QTest::qWaitFor(back, KrsTest::stretchedWait(10000)),
+             qPrintable(QStringLiteral("the field's window is %1, the keyboard in %2, the cursor at %3, \"%4\" selected")
+                            .arg(window.isActiveWindow() ? QStringLiteral("active") : QStringLiteral("inactive"),
+                                 QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
+                                                             : QStringLiteral("nothing"))
+                            .arg(field->cursorPosition())
+                            .arg(field->selectedText())));
+    // The next letter lands there: after the cursor, or in place of the selection.
+    QVERIFY(keys.type(QStringLiteral("X")));
+    QTRY_COMPARE(field->text(), after);
+}
+
+KRS_TEST_MAIN_XVFB_BOTH(TstDataTransferDialog)
 #include "tst_datatransferdialog.moc"

@@ -12,6 +12,7 @@
 #include "view/windows/smartwindowstack.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -39,6 +40,7 @@ private slots:
     void conversionFaultFollowsItsDialog();
     void unaskedMessageBesideTyping_data();
     void unaskedMessageBesideTyping();
+    void unaskedMessagesInARowWaitBeside();
     void messageOutlivesTheWindowStack();
 };
 
@@ -376,6 +378,33 @@ void TstIssueManager::unaskedMessageBesideTyping()
     QCOMPARE(f.stack.topWindow(), dialog);
     f.closeCurrent();
     QTRY_COMPARE(f.stack.count(), 1);
+}
+
+// Two messages the program raised on its own wait one after the other while the person types: the
+// first is answered once the person turned to it, and as the keyboard goes back to the field the
+// second comes, beside the field as the first; answered too, it gives the keys back to the field.
+void TstIssueManager::unaskedMessagesInARowWaitBeside()
+{
+    Fixture f;
+    TypingWindow window;
+    f.stack.pushWindow(&window);
+    QVERIFY(window.showWithKeys(true));
+    for (int number = 1; number <= 2; ++number) {
+        InteractionModel model = issue(number);
+        model.setUnasked(true);
+        f.manager->addIssue(model);
+    }
+    for (int number = 1; number <= 2; ++number) {
+        InteractiveDialog *dialog = f.manager->currentDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY2(dialog->windowModality() == Qt::NonModal && f.stack.count() == 1,
+                 qPrintable(QStringLiteral("message %1 covers the person's window").arg(number)));
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        f.closeCurrent();
+    }
+    QTRY_VERIFY(window.field()->hasFocus());
+    QCOMPARE(f.stack.count(), 1);
 }
 
 // A program instance releases its children in the order they were made, its window stack before

@@ -276,7 +276,9 @@ void IssueManager::issueClosed()
     QPointer<QWidget> owner;
     if (m_currentDialog) {
         InteractiveDialog *dialog = m_currentDialog;
-        if (dialog->parentWidget())
+        // A message that stood beside the person's typing has given the keys back to where
+        // they typed, or left them there.
+        if (dialog->parentWidget() && !AsideWindow::returnsKeys(dialog))
             owner = dialog->parentWidget()->window();
         disconnect(dialog, &QObject::destroyed, this, &IssueManager::issueDialogDeleted);
         disconnect(dialog, &InteractiveDialog::closed, this, &IssueManager::issueClosed);

@@ -4,6 +4,7 @@
 // The keys are real X key events.
 #include "krstest.h"
 
+#include "asidelook.h"
 #include "contextfixture.h"
 #include "demoscript.h"
 #include "dialogrecords.h"
@@ -14,6 +15,7 @@
 #include "testserverfiles.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
+#include "typingwindow.h"
 #include "xvfbdisplay.h"
 
 #include "engine/networkapp.h"
@@ -25,6 +27,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
@@ -33,6 +36,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -57,6 +61,7 @@ class TstConnectionLossScreen : public QObject
 private slots:
     void questionTakesTheKeys_data();
     void questionTakesTheKeys();
+    void questionWaitsBesideTyping_data();
     void questionWaitsBesideTyping();
     void lossIsToldAfterAPdfRun_data();
     void lossIsToldAfterAPdfRun();
@@ -150,11 +155,21 @@ void TstConnectionLossScreen::questionTakesTheKeys()
     QTRY_VERIFY_WITH_TIMEOUT(login->fixture.log().contains(logged), 10000);
 }
 
-// The connection is lost while the person types on in an editor of the program: the question how
-// to go on waits beside the text, every letter lands where it was typed, and no blank among them
-// answers it. The person turns to it with a click and answers it there with Return.
+void TstConnectionLossScreen::questionWaitsBesideTyping_data()
+{
+    QTest::addColumn<bool>("inEditor"); // else in a field of another window, which stays
+    QTest::newRow("in an editor of the program") << true;
+    QTest::newRow("in a field of another window") << false;
+}
+
+// The connection is lost while the person types on, in an editor of the program or in a field of
+// another window: the question how to go on waits beside the text, above the person's window also
+// once they clicked into it again, every letter lands where it was typed, and no blank among them
+// answers it. The person turns to it with a click and answers it there with Return, which ends
+// the program; the keys go back to the field, where the person left it.
 void TstConnectionLossScreen::questionWaitsBesideTyping()
 {
+    QFETCH(bool, inEditor);
     ScreenInput screen(QStringLiteral("connectionloss_"));
     KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
     auto login = std::make_unique<TestServerLogin>();
@@ -174,18 +189,32 @@ void TstConnectionLossScreen::questionWaitsBesideTyping()
     QVERIFY(window);
     QTRY_VERIFY_WITH_TIMEOUT(window->textEditor()->isContentComplete(), 30000);
     TextEditor *editor = window->textEditor();
-    editor->setFocus();
-    QTRY_VERIFY(editor->hasFocus());
-    QVERIFY(screen.keyboard().tapWithControl("Home") && screen.keyboard().tap("End"));
-    QTRY_COMPARE(editor->textCursor().blockNumber(), 0);
-    const auto line = [editor] { return editor->document()->firstBlock().text(); };
+    TypingWindow other;
+    other.setWindowTitle(QStringLiteral("Anderes Programm"));
+    QWidget *place = editor;
+    std::function<QString()> line = [editor] { return editor->document()->firstBlock().text(); };
+    QString typed = QStringLiteral("Zeile 1");
+    if (inEditor) {
+        editor->setFocus();
+        QTRY_VERIFY(editor->hasFocus());
+        QVERIFY(screen.keyboard().tapWithControl("Home") && screen.keyboard().tap("End"));
+        QTRY_COMPARE(editor->textCursor().blockNumber(), 0);
+    } else {
+        other.setGeometry(QRect(top->geometry().topLeft() + QPoint(100, 200), QSize(500, 160)));
+        QVERIFY(other.showWithKeys(true));
+        QVERIFY(screen.keyboard().type(typed));
+        QTRY_COMPARE(other.field()->text(), typed);
+        place = other.field();
+        line = [&other] { return other.field()->text(); };
+    }
+    QWidget *below = place->window();
 
     // The question runs its own event loop: the person's typing goes on from a timer, a word at
     // a time once the one before stands in the text.
-    QString typed = QStringLiteral("Zeile 1");
     QString lost;
     QPointer<InteractiveDialog> question;
     int wordsBeside = 0;
+    bool clickedBack = false;
     bool clicked = false;
     bool answered = false;
     int word = 0;
@@ -227,7 +256,28 @@ void TstConnectionLossScreen::questionWaitsBesideTyping()
                 return;
             }
             if (++wordsBeside > 3) {
-                screen.keep(question, QStringLiteral("question_beside_the_text"));
+                lost = AsideLook::problem(question, below);
+                if (!lost.isEmpty())
+                    return;
+                if (!clickedBack) {
+                    // The person clicks their window again, beside the question, and goes on
+                    // at the end of what they typed.
+                    const QRect covered = question->frameGeometry().adjusted(-4, -4, 4, 4);
+                    QPoint free(4, 4);
+                    for (int x = 4; x < below->width() - 4; x += 20) {
+                        const QPoint inside = inEditor ? editor->viewport()->mapTo(below, QPoint(x, 8)) : QPoint(x, 4);
+                        if (!covered.contains(below->mapToGlobal(inside))) {
+                            free = inside;
+                            break;
+                        }
+                    }
+                    screen.clickAt(below, free);
+                    screen.keyboard().tap("End");
+                    clickedBack = true;
+                    wordsBeside = 0;
+                    return;
+                }
+                screen.keep(question, QStringLiteral("question_beside_the_text") + QLatin1String(inEditor ? "" : "_field"));
                 screen.clickAt(question, QPoint(question->width() / 2, question->height() / 4));
                 clicked = true;
                 return;
@@ -243,10 +293,26 @@ void TstConnectionLossScreen::questionWaitsBesideTyping()
     QTRY_VERIFY2_WITH_TIMEOUT(answered || !lost.isEmpty(), qPrintable(login->fixture.log().right(2000)), 60000);
     person.stop();
     QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("typed \"%1\": %2").arg(typed, lost)));
-    QVERIFY(wordsBeside > 3);
+    QVERIFY(clickedBack);
     QTRY_VERIFY_WITH_TIMEOUT(login->fixture.log().contains(
                                  QStringLiteral("Benutzer hat sich fuer Programmende(3) entschieden.")),
                              10000);
+    if (inEditor)
+        return;
+    // The program ended; the keys are back in the other window's field, at the end of the text.
+    const auto back = [&] {
+        return other.isActiveWindow() && other.field()->hasFocus() && other.field()->cursorPosition() == typed.size()
+            && !other.field()->hasSelectedText();
+    };
+    QVERIFY2(QTest::qWaitFor(back, KrsTest::stretchedWait(10000)),
+             qPrintable(QStringLiteral("the field's window is %1, the keyboard in %2, the cursor at %3 of %4")
+                            .arg(other.isActiveWindow() ? QStringLiteral("active") : QStringLiteral("inactive"),
+                                 QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
+                                                             : QStringLiteral("nothing"))
+                            .arg(other.field()->cursorPosition())
+                            .arg(typed.size())));
+    QVERIFY(screen.keyboard().type(QStringLiteral(" weiter")));
+    QTRY_COMPARE(other.field()->text(), typed + QStringLiteral(" weiter"));
 }
 
 void TstConnectionLossScreen::lossIsToldAfterAPdfRun_data()
@@ -318,5 +384,5 @@ void TstConnectionLossScreen::lossIsToldAfterAPdfRun()
     QTRY_VERIFY2_WITH_TIMEOUT(asked, qPrintable(login->fixture.log().right(3000)), 30000);
 }
 
-KRS_TEST_MAIN_XVFB(TstConnectionLossScreen)
+KRS_TEST_MAIN_XVFB_BOTH(TstConnectionLossScreen)
 #include "tst_connectionlossscreen.moc"

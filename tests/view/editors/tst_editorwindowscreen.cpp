@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "asidelook.h"
 #include "clientrecords.h"
 #include "contextfixture.h"
 #include "editrecords.h"
@@ -83,6 +84,40 @@ QRect seenPart(const QWidget *widget)
 bool wholeInSight(const QWidget *widget)
 {
     return widget->isVisible() && seenPart(widget) == QRect(widget->mapToGlobal(QPoint()), widget->size());
+}
+
+// A point of the area at the height y (in its own coordinates) that no part of the window
+// covers: where a person clicks into the text beside a window that waits there.
+QPoint pointBeside(QWidget *area, int y, const QWidget *window)
+{
+    const QRect covered = window->frameGeometry().adjusted(-4, -4, 4, 4);
+    for (int x = 10; x < area->width() - 10; x += 20) {
+        if (!covered.contains(area->mapToGlobal(QPoint(x, y))))
+            return QPoint(x, y);
+    }
+    return QPoint(10, y);
+}
+
+// Waits until the keyboard is back in the editor, its cursor at position and nothing selected;
+// false with what came instead.
+bool keysBackAt(const TextEditor *editor, int position, QString *instead)
+{
+    const auto back = [&] {
+        return editor->window()->isActiveWindow() && editor->hasFocus() && editor->textCursor().position() == position
+            && !editor->textCursor().hasSelection();
+    };
+    if (QTest::qWaitFor(back, KrsTest::stretchedWait(10000)))
+        return true;
+    const QWidget *active = QApplication::activeWindow();
+    const QWidget *focus = QApplication::focusWidget();
+    *instead = QStringLiteral("the active window is %1, the keyboard in %2, the cursor at %3 of %4 (selected: \"%5\")")
+                   .arg(active ? QStringLiteral("\"%1\" (%2)").arg(active->windowTitle(), QString::fromLatin1(active->metaObject()->className()))
+                               : QStringLiteral("none"),
+                        focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing"))
+                   .arg(editor->textCursor().position())
+                   .arg(position)
+                   .arg(editor->textCursor().selectedText());
+    return false;
 }
 
 } // namespace
@@ -519,6 +554,8 @@ void TstEditorWindowScreen::messageWhileTypingTakesNoKeys()
     // the next blank.
     QVERIFY2(message->windowModality() == Qt::NonModal && !message->isActiveWindow(),
              "the message the program raised on its own took the keyboard of the person typing");
+    QString look = AsideLook::problem(message, editor->window());
+    QVERIFY2(look.isEmpty(), qPrintable(look));
     QVERIFY(m_keyboard.type(QStringLiteral(" ef")));
     QTRY_COMPARE(editor->document()->findBlockByNumber(2).text(), QStringLiteral("Zeile 3abc d ef"));
     // A click right of the line's end puts the cursor there.
@@ -528,6 +565,10 @@ void TstEditorWindowScreen::messageWhileTypingTakesNoKeys()
     QCOMPARE(editor->document()->findBlockByNumber(2).text(), QStringLiteral("Zeile 3abc d ef"));
     QCOMPARE(issues->currentDialog(), message);
     QVERIFY(message->isVisible());
+    // The click into the text raised the person's window: the message stays above it.
+    look = AsideLook::problem(message, editor->window());
+    QVERIFY2(look.isEmpty(), qPrintable(look));
+    const int typedAt = editor->textCursor().position();
     keep(QStringLiteral("9_message_while_typing"));
 
     // The person turns to the message: now it has the keys, and the blank answers it. The keys
@@ -539,6 +580,8 @@ void TstEditorWindowScreen::messageWhileTypingTakesNoKeys()
     QVERIFY(m_keyboard.type(QStringLiteral(" ")));
     QTRY_VERIFY(!read || !read->isVisible());
     QTRY_VERIFY(editor->window()->isActiveWindow());
+    QString instead;
+    QVERIFY2(keysBackAt(editor, typedAt, &instead), qPrintable(instead));
     QVERIFY(m_keyboard.type(QStringLiteral("i")));
     QTRY_COMPARE(editor->document()->findBlockByNumber(13).text(), QStringLiteral("Zeile 14ghi"));
     editor->transferWorker()->setAnswerTimeout(DataTransferWorker::ServerTimeoutMs);
@@ -600,7 +643,12 @@ void TstEditorWindowScreen::typingThroughPushedDownloads()
     Editor *window = typingEditor();
     QVERIFY(window);
     TextEditor *editor = window->textEditor();
+    // The main window, with the list of programs, stands on the screen behind the editor.
     QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("Programme"));
+    mainWindow.setGeometry(QRect(editor->window()->geometry().topRight() - QPoint(200, -40), QSize(300, 240)));
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
     SmartWindowStack stack;
     stack.pushWindow(&mainWindow);
     IssueManager mainIssues(0, &stack, m_login->context());
@@ -669,6 +717,8 @@ void TstEditorWindowScreen::typingThroughPushedDownloads()
             progressSeen = true;
             QVERIFY2(!progress->isActiveWindow(), "the progress window took the keyboard");
             if (!shotKept) {
+                const QString look = AsideLook::problem(progress, editor->window());
+                QVERIFY2(look.isEmpty(), qPrintable(look));
                 keep(QStringLiteral("11_") + ending + QStringLiteral("_progress_beside_the_text"));
                 shotKept = true;
             }
@@ -705,12 +755,36 @@ void TstEditorWindowScreen::typingThroughPushedDownloads()
     QCOMPARE(m_login->issues.last().ptxNr(), 236);
     QVERIFY(m_login->issues.last().isUnasked());
     keep(QStringLiteral("12_") + ending + QStringLiteral("_message_beside_the_text"));
+    QString look = AsideLook::problem(message, editor->window());
+    QVERIFY2(look.isEmpty(), qPrintable(look));
+
+    // The person clicks back into the text to type on, and ends up at the line's end again: the
+    // message stays above the text, to be read.
+    const int y = middleOfLine(editor, line).y();
+    m_screen.clickAt(editor->viewport(), pointBeside(editor->viewport(), y, message));
+    QVERIFY(m_keyboard.tap("End"));
+    const int typedAt = editor->document()->findBlockByNumber(line - 1).position() + lineText(line).size();
+    QTRY_COMPARE(editor->textCursor().position(), typedAt);
+    look = AsideLook::problem(message, editor->window());
+    QVERIFY2(look.isEmpty(), qPrintable(look));
+    QVERIFY(message->isVisible() && !message->isActiveWindow());
+    keep(QStringLiteral("12_") + ending + QStringLiteral("_message_above_the_text_clicked_into"));
+    QVERIFY(m_keyboard.type(QStringLiteral(" v")));
+    typed += QStringLiteral(" v");
+    QTRY_COMPARE(lineText(line), start + typed);
+
     QPointer<InteractiveDialog> read(message);
     m_screen.clickAt(message, QPoint(message->width() / 2, message->height() / 3));
     QTRY_VERIFY(message->isActiveWindow());
     QVERIFY(m_keyboard.type(QStringLiteral(" ")));
     QTRY_VERIFY(!read || !read->isVisible());
     QCOMPARE(lineText(line), start + typed);
+    // Answered, the message gives the keys back to the text, where the person left it.
+    QString instead;
+    QVERIFY2(keysBackAt(editor, typedAt + 2, &instead), qPrintable(instead));
+    QVERIFY(m_keyboard.type(QStringLiteral(" z")));
+    QVERIFY2(QTest::qWaitFor([&] { return lineText(line) == start + typed + QStringLiteral(" z"); }, 10000),
+             qPrintable(QStringLiteral("typed \" z\" after the answer, the line holds \"%1\"").arg(lineText(line))));
 }
 
 // A person who turns to the progress window of a pushed download, with a click on it, works it by
@@ -743,6 +817,15 @@ void TstEditorWindowScreen::progressWindowTurnedToCancelsBySpace()
     QTRY_COMPARE(lineText(2), QStringLiteral("Zeile 2a b"));
     QVERIFY(!progress->isActiveWindow());
     QCOMPARE(peer.errors().size(), errorsBefore);
+    QString look = AsideLook::problem(progress, editor->window());
+    QVERIFY2(look.isEmpty(), qPrintable(look));
+    // A click back into the text, and the line's end again: the progress window stays above.
+    m_screen.clickAt(editor->viewport(), pointBeside(editor->viewport(), middleOfLine(editor, 2).y(), progress));
+    QVERIFY(m_keyboard.tap("End"));
+    const int typedAt = editor->document()->findBlockByNumber(1).position() + lineText(2).size();
+    QTRY_COMPARE(editor->textCursor().position(), typedAt);
+    look = AsideLook::problem(progress, editor->window());
+    QVERIFY2(look.isEmpty(), qPrintable(look));
 
     m_screen.clickAt(progress, QPoint(progress->width() / 2, progress->textLabel()->geometry().center().y()));
     QTRY_VERIFY(progress->isActiveWindow());
@@ -755,8 +838,14 @@ void TstEditorWindowScreen::progressWindowTurnedToCancelsBySpace()
     QTRY_VERIFY(!progress->isVisible());
     QCOMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(2 * Chunk));
     QCOMPARE(lineText(2), QStringLiteral("Zeile 2a b"));
+    // Cancelled, the window gives the keys back to the text, where the person left it.
+    QString instead;
+    QVERIFY2(keysBackAt(editor, typedAt, &instead), qPrintable(instead));
+    QVERIFY(m_keyboard.type(QStringLiteral("c")));
+    QVERIFY2(QTest::qWaitFor([&] { return lineText(2) == QStringLiteral("Zeile 2a bc"); }, 10000),
+             qPrintable(QStringLiteral("typed \"c\" after the cancel, the line holds \"%1\"").arg(lineText(2))));
 }
 
-KRS_TEST_MAIN_XVFB(TstEditorWindowScreen)
+KRS_TEST_MAIN_XVFB_BOTH(TstEditorWindowScreen)
 
 #include "tst_editorwindowscreen.moc"

@@ -20,6 +20,7 @@
 #include "view/forms/framewidget.h"
 #include "view/forms/glayout.h"
 #include "view/forms/innerlayoutinterface.h"
+#include "view/windows/asidewindow.h"
 #include "view/windows/borderzone.h"
 #include "view/windows/contentwindowbase.h"
 #include "view/windows/contentwindowinterface.h"
@@ -1597,7 +1598,7 @@ void InteractiveDialog::openAside()
     }
     m_aside = true;
     setWindowModality(Qt::NonModal);
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    AsideWindow::standBeside(this);
     showFirstTime();
     // The pointer's press reaches the window before any of its widgets: the one that turns the
     // person to the dialog is also the one that presses its button.
@@ -1611,13 +1612,12 @@ void InteractiveDialog::turnTo(bool byPress)
         return;
     m_aside = false;
     m_turnedTo = true;
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
     // A window manager gives the dialog the keyboard as the pointer goes down, before the press
     // reaches it: the press still to come would leave the keys with the widget under the pointer.
     m_pressFollows = !byPress;
     if (QWindow *handle = windowHandle(); handle && byPress)
         handle->removeEventFilter(this);
-    activateWindow();
+    AsideWindow::turnTo(this);
     emit turnedTo();
 }
 
