@@ -42,6 +42,7 @@
 #include <QScrollBar>
 #include <QApplication>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -139,6 +140,7 @@ private slots:
     void typingThroughPushedDownloads_data();
     void typingThroughPushedDownloads();
     void progressWindowTurnedToCancelsBySpace();
+    void progressWindowCancelsEachTransfer();
 
 private:
     Editor *typingEditor();
@@ -844,6 +846,50 @@ void TstEditorWindowScreen::progressWindowTurnedToCancelsBySpace()
     QVERIFY(m_keyboard.type(QStringLiteral("c")));
     QVERIFY2(QTest::qWaitFor([&] { return lineText(2) == QStringLiteral("Zeile 2a bc"); }, 10000),
              qPrintable(QStringLiteral("typed \"c\" after the cancel, the line holds \"%1\"").arg(lineText(2))));
+}
+
+// The server pushes one download after the other; the person stops each with a click on the
+// progress window's cancel button: each is cancelled, and the server hears of each cancel once.
+void TstEditorWindowScreen::progressWindowCancelsEachTransfer()
+{
+    Editor *window = typingEditor();
+    QVERIFY(window);
+    TextEditor *editor = window->textEditor();
+    QVERIFY(ScreenInput::showActive(editor->window()));
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    constexpr int Chunk = DataTransferWorker::ChunkData;
+    FileTransferPeer &peer = m_files->peer();
+    peer.config().stopAfterChunks = 2;
+    const auto resetPeer = qScopeGuard([&] { peer.config().stopAfterChunks = -1; });
+    for (int transfer = 1; transfer <= 2; ++transfer) {
+        const QString name = QStringLiteral("nacheinander_") + QString::number(transfer) + QStringLiteral(".dat");
+        QFile remote(m_server.path() + QLatin1Char('/') + name);
+        QVERIFY(remote.open(QIODevice::WriteOnly) && remote.write(QByteArray(20 * Chunk, 'n')) == 20 * Chunk);
+        remote.close();
+        const int errorsBefore = peer.errors().size();
+        const QString local = QString::fromLatin1(localFile(name));
+        m_files->orderDownload(*m_login->session, name.toLatin1(), localFile(name));
+        QTRY_VERIFY(shownProgressWindow());
+        QTRY_COMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(2 * Chunk));
+        DataTransferDialog *progress = shownProgressWindow();
+        QSignalSpy stopped(progress, &DataTransferDialog::notifyCancelTransfer);
+        QSignalSpy released(progress->cancelButton(), &StyledButton::released);
+        StyledButton *cancel = progress->cancelButton();
+        m_screen.clickAt(cancel, cancel->rect().center());
+        QVERIFY2(QTest::qWaitFor([&] { return !released.isEmpty(); }, KrsTest::stretchedWait(10000)),
+                 qPrintable(QStringLiteral("transfer %1: the click did not reach the cancel button").arg(transfer)));
+        QVERIFY2(stopped.size() == 1,
+                 qPrintable(QStringLiteral("transfer %1: the cancel button stopped it %2 times, the window is %3")
+                                .arg(transfer)
+                                .arg(stopped.size())
+                                .arg(progress->isVisible() ? QStringLiteral("still shown") : QStringLiteral("gone"))));
+        QTRY_VERIFY(!progress->isVisible());
+        QTRY_COMPARE(peer.errors().size(), errorsBefore + 1);
+        const QByteArray told = TestRecords::textField(peer.errors().last(), 16, 512);
+        QVERIFY2(QString::fromLatin1(told).contains(m_login->context()->trl(196).trimmed()), told.constData());
+        QCOMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(2 * Chunk));
+    }
 }
 
 KRS_TEST_MAIN_XVFB_BOTH(TstEditorWindowScreen)
