@@ -61,6 +61,8 @@ struct X11RootWindow::Api
     int (*queryTree)(void *, unsigned long, unsigned long *, unsigned long *, unsigned long **, unsigned int *) =
         nullptr;
     void *(*setErrorHandler)(int (*)(void *, void *)) = nullptr;
+    int (*translateCoordinates)(void *, unsigned long, unsigned long, int, int, int *, int *, unsigned long *) =
+        nullptr;
 };
 
 X11RootWindow::X11RootWindow() = default;
@@ -94,10 +96,11 @@ bool X11RootWindow::open(QString *reason)
     m_api->sendEvent = m_x.x11<decltype(m_api->sendEvent)>("XSendEvent");
     m_api->queryTree = m_x.x11<decltype(m_api->queryTree)>("XQueryTree");
     m_api->setErrorHandler = m_x.x11<decltype(m_api->setErrorHandler)>("XSetErrorHandler");
+    m_api->translateCoordinates = m_x.x11<decltype(m_api->translateCoordinates)>("XTranslateCoordinates");
     if (!m_api->rootWindow || !m_api->internAtom || !m_api->selectInput || !m_api->getWindowProperty || !m_api->free
         || !m_api->pending || !m_api->nextEvent || !m_api->connectionNumber || !m_api->flush
         || !m_api->createSimpleWindow || !m_api->mapWindow || !m_api->destroyWindow || !m_api->sendEvent
-        || !m_api->queryTree || !m_api->setErrorHandler) {
+        || !m_api->queryTree || !m_api->setErrorHandler || !m_api->translateCoordinates) {
         *reason = QStringLiteral("X11 entry points missing");
         return false;
     }
@@ -138,6 +141,15 @@ unsigned long X11RootWindow::topLevelOf(unsigned long window)
         window = parent;
     }
     return 0;
+}
+
+QPoint X11RootWindow::origin(unsigned long window)
+{
+    int x = 0;
+    int y = 0;
+    unsigned long child = 0;
+    m_api->translateCoordinates(m_x.display(), window, m_root, 0, 0, &x, &y, &child);
+    return QPoint(x, y);
 }
 
 unsigned long X11RootWindow::transientFor(unsigned long window)

@@ -7,6 +7,7 @@
 #include "xtestconnection.h"
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -32,6 +33,9 @@ public:
     // The window at the top of the tree that holds window (window itself without a window
     // manager); 0 when it is none of the X server's.
     unsigned long topLevelOf(unsigned long window);
+    // Where the top left corner of window stands on the screen, as the X server has it (a window
+    // manager may have placed the window without the toolkit learning of it yet).
+    QPoint origin(unsigned long window);
     // The window whose tool window window is, as its WM_TRANSIENT_FOR hint names it; 0 without
     // the hint.
     unsigned long transientFor(unsigned long window);

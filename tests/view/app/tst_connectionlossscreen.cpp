@@ -213,9 +213,11 @@ void TstConnectionLossScreen::questionWaitsBesideTyping()
     // a time once the one before stands in the text.
     QString lost;
     QPointer<InteractiveDialog> question;
+    bool seen = false;
     int wordsBeside = 0;
     bool clickedBack = false;
     bool clicked = false;
+    QElapsedTimer sinceClick;
     bool answered = false;
     int word = 0;
     QTimer person;
@@ -228,12 +230,13 @@ void TstConnectionLossScreen::questionWaitsBesideTyping()
             person.stop();
             return;
         }
-        if (!question) {
+        if (!question && !seen) {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 auto *dialog = qobject_cast<InteractiveDialog *>(widget);
                 if (dialog && dialog->isVisible())
                     question = dialog;
             }
+            seen = question;
         }
         if (clicked) {
             if (!question || !question->isVisible()) {
@@ -242,7 +245,20 @@ void TstConnectionLossScreen::questionWaitsBesideTyping()
             } else if (question->isActiveWindow() && !question->property("krsReturnTapped").toBool()) {
                 question->setProperty("krsReturnTapped", true);
                 screen.keyboard().tap("Return");
+            } else if (sinceClick.elapsed() > KrsTest::stretchedWait(10000)) {
+                lost = question->isActiveWindow() ? QStringLiteral("Return did not answer the question")
+                                                  : QStringLiteral("the click did not turn the person to the question");
             }
+            return;
+        }
+        // Taken the keyboard, it takes the letters on their way to the text as well, and a blank
+        // among them answers it.
+        if (seen && (!question || !question->isVisible())) {
+            lost = QStringLiteral("the question was answered by the typing");
+            return;
+        }
+        if (question && (question->isActiveWindow() || question->windowModality() != Qt::NonModal)) {
+            lost = QStringLiteral("the question took the keyboard");
             return;
         }
         if (line() != typed) {
@@ -250,11 +266,7 @@ void TstConnectionLossScreen::questionWaitsBesideTyping()
                 lost = line();
             return;
         }
-        if (question && question->isVisible()) {
-            if (question->isActiveWindow() || question->windowModality() != Qt::NonModal) {
-                lost = QStringLiteral("the question took the keyboard");
-                return;
-            }
+        if (question) {
             if (++wordsBeside > 3) {
                 lost = AsideLook::problem(question, below);
                 if (!lost.isEmpty())
@@ -280,6 +292,7 @@ void TstConnectionLossScreen::questionWaitsBesideTyping()
                 screen.keep(question, QStringLiteral("question_beside_the_text") + QLatin1String(inEditor ? "" : "_field"));
                 screen.clickAt(question, QPoint(question->width() / 2, question->height() / 4));
                 clicked = true;
+                sinceClick.start();
                 return;
             }
         }

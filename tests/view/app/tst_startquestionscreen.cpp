@@ -9,6 +9,7 @@
 #include "screeninput.h"
 #include "testserverlogin.h"
 #include "typingwindow.h"
+#include "x11rootwindow.h"
 #include "xvfbdisplay.h"
 
 #include "engine/networkapp.h"
@@ -24,10 +25,14 @@ namespace {
 
 constexpr int AnswerWait = 187;
 
-// A point of the window at its edge, clear of what covers it there.
-QPoint freePoint(const QWidget *window, const QWidget *cover)
+// A point of the window at its edge, clear of what covers it there, as the X server has the
+// cover on the screen.
+QPoint freePoint(const QWidget *window, QWidget *cover)
 {
-    const QRect covered = cover->frameGeometry().adjusted(-4, -4, 4, 4);
+    X11RootWindow x;
+    QString reason;
+    const QPoint at = x.open(&reason) ? x.origin(cover->winId()) : cover->pos();
+    const QRect covered = QRect(at, cover->size()).adjusted(-8, -8, 8, 8);
     for (const QPoint corner : {QPoint(4, 4), QPoint(window->width() - 4, 4), QPoint(4, window->height() - 4),
                                 QPoint(window->width() - 4, window->height() - 4)}) {
         if (!covered.contains(window->mapToGlobal(corner)))
@@ -72,12 +77,13 @@ void TstStartQuestionScreen::questionWaitsBesideTyping()
     // a Return at a time once the word before stands in the field.
     QString lost;
     QPointer<InteractiveDialog> question;
+    bool seen = false;
     int wordsBeside = 0;
     bool clickedBack = false;
     bool clicked = false;
     bool answered = false;
     bool keysSent = false;
-    QElapsedTimer sinceKeys;
+    QElapsedTimer since; // since the click, then since the keys
     int word = 0;
     QTimer person;
     person.setInterval(20);
@@ -89,12 +95,13 @@ void TstStartQuestionScreen::questionWaitsBesideTyping()
             person.stop();
             return;
         }
-        if (!question) {
+        if (!question && !seen) {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 auto *dialog = qobject_cast<InteractiveDialog *>(widget);
                 if (dialog && dialog->isVisible())
                     question = dialog;
             }
+            seen = question;
         }
         if (clicked) {
             if (!question || !question->isVisible()) {
@@ -103,15 +110,27 @@ void TstStartQuestionScreen::questionWaitsBesideTyping()
             } else if (question->isActiveWindow() && !keysSent) {
                 // On to the second answer, "Warten", and pressed.
                 keysSent = true;
-                sinceKeys.start();
+                since.start();
                 keys.tap("Tab");
                 keys.tap("space");
-            } else if (keysSent && sinceKeys.elapsed() > KrsTest::stretchedWait(10000)) {
+            } else if (since.elapsed() > KrsTest::stretchedWait(10000)) {
                 const QWidget *focus = QApplication::focusWidget();
-                lost = QStringLiteral("Tab and Space did not answer the question; the keyboard is in %1 \"%2\"")
-                           .arg(focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing"),
-                                focus ? focus->objectName() : QString());
+                lost = keysSent ? QStringLiteral("Tab and Space did not answer the question; the keyboard is in %1 \"%2\"")
+                                      .arg(focus ? QString::fromLatin1(focus->metaObject()->className())
+                                                 : QStringLiteral("nothing"),
+                                           focus ? focus->objectName() : QString())
+                                : QStringLiteral("the click did not turn the person to the question");
             }
+            return;
+        }
+        // Taken the keyboard, it takes the letters on their way to the field as well, and a
+        // blank among them answers it.
+        if (seen && (!question || !question->isVisible())) {
+            lost = QStringLiteral("the question was answered by the typing");
+            return;
+        }
+        if (question && (question->isActiveWindow() || question->windowModality() != Qt::NonModal)) {
+            lost = QStringLiteral("the question took the keyboard");
             return;
         }
         if (field->text() != typed) {
@@ -119,15 +138,7 @@ void TstStartQuestionScreen::questionWaitsBesideTyping()
                 lost = QStringLiteral("the field holds \"%1\"").arg(field->text());
             return;
         }
-        if (question && !question->isVisible()) {
-            lost = QStringLiteral("the question was answered by the typing");
-            return;
-        }
         if (question) {
-            if (question->isActiveWindow() || question->windowModality() != Qt::NonModal) {
-                lost = QStringLiteral("the question took the keyboard");
-                return;
-            }
             if (++wordsBeside > 3) {
                 lost = AsideLook::problem(question, &other);
                 if (!lost.isEmpty())
@@ -140,8 +151,14 @@ void TstStartQuestionScreen::questionWaitsBesideTyping()
                     return;
                 }
                 screen.keep(question, QStringLiteral("question_beside_the_field"));
-                screen.clickAt(question, QPoint(question->width() / 2, question->height() / 4));
+                // Where the person sees it: the window manager placed it, as it has no owner,
+                // and the toolkit may not have learnt where yet.
+                X11RootWindow x;
+                if (!x.open(&lost))
+                    return;
+                screen.click(x.origin(question->winId()) + QPoint(question->width() / 2, question->height() / 4));
                 clicked = true;
+                since.start();
                 return;
             }
         }
