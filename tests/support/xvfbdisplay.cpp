@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QtGlobal>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -170,6 +171,26 @@ bool XvfbDisplay::startWindowManager(NewWindows newWindows)
         return false;
     }
     windowManagerRunning = true;
+    return true;
+}
+
+bool XvfbDisplay::startFor(Setup setup)
+{
+    const bool managed = setup == Setup::ByEnvironment && qEnvironmentVariableIsSet("KRS_TEST_WINDOW_MANAGER");
+    if (!start()) {
+        if (managed) {
+            qWarning("no X server for the test's window manager");
+            return false;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    }
+    if (managed && !startWindowManager()) {
+        qWarning("no window manager on the test's X server");
+        return false;
+    }
+    if (setup == Setup::ActivationTests && !startWindowManager(NewWindows::WaitToBeActivated))
+        qWarning("no window manager on the test's X server");
     return true;
 }
 

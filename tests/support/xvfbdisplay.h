@@ -41,6 +41,16 @@ public:
     // Whether a window manager of a display of this process manages its screen.
     static bool windowManaged();
 
+    // How a widget test's process sets its X server up, before its application object.
+    enum class Setup {
+        Bare,            // Xvfb alone
+        ActivationTests, // and the window manager that activates no new window, where it runs
+        ByEnvironment,   // bare, or with the desktop's window manager where KRS_TEST_WINDOW_MANAGER is set
+    };
+    // Starts what setup asks for, offscreen without Xvfb; false when the run is to end as skipped:
+    // the environment asks for the window manager and it cannot run.
+    bool startFor(Setup setup);
+
 private:
     void stopWindowManager();
 
@@ -50,14 +60,14 @@ private:
     std::unique_ptr<QTemporaryDir> m_managerConfig;
 };
 
-// A widget test on its own X server when Xvfb is there, else offscreen.
-#define KRS_TEST_MAIN_XVFB(TestObject)                                                             \
+// A widget test on its own X server set up as asked (XvfbDisplay::Setup), else offscreen.
+#define KRS_TEST_MAIN_XVFB_SETUP(TestObject, setup)                                                \
     static int run##TestObject(int argc, char *argv[])                                             \
     {                                                                                              \
         const auto home = KrsTest::isolateHome();                                                  \
         XvfbDisplay xvfb;                                                                          \
-        if (!xvfb.start())                                                                         \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        if (!xvfb.startFor(setup))                                                                 \
+            return 77;                                                                             \
         QApplication app(argc, argv);                                                              \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
@@ -65,51 +75,19 @@ private:
     }                                                                                              \
     KRS_TEST_RUN(run##TestObject);
 
+// A widget test on its own X server when Xvfb is there, else offscreen.
+#define KRS_TEST_MAIN_XVFB(TestObject) KRS_TEST_MAIN_XVFB_SETUP(TestObject, XvfbDisplay::Setup::Bare)
+
 // A widget test on its own X server with a window manager that activates no new window when both
 // are there (else as KRS_TEST_MAIN_XVFB: on the bare X server, or offscreen); a test function that
 // needs the window manager skips without it (KRS_SKIP_WITHOUT_WINDOW_MANAGER).
-#define KRS_TEST_MAIN_XVFB_WM(TestObject)                                                          \
-    static int run##TestObject(int argc, char *argv[])                                             \
-    {                                                                                              \
-        const auto home = KrsTest::isolateHome();                                                  \
-        XvfbDisplay xvfb;                                                                          \
-        if (!xvfb.start())                                                                         \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
-        else if (!xvfb.startWindowManager(XvfbDisplay::NewWindows::WaitToBeActivated))            \
-            qWarning("no window manager on the test's X server");                                  \
-        QApplication app(argc, argv);                                                              \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
-    }                                                                                              \
-    KRS_TEST_RUN(run##TestObject);
+#define KRS_TEST_MAIN_XVFB_WM(TestObject) KRS_TEST_MAIN_XVFB_SETUP(TestObject, XvfbDisplay::Setup::ActivationTests)
 
 // A widget test that CTest runs twice on its own X server: as tst_<name> on the bare server, and as
 // tst_<name>_wm (KRS_TEST_WINDOW_MANAGER set) under the window manager that gives new windows the
 // keyboard. Without Xvfb it runs offscreen; the second run ends as skipped (77) where Xvfb or the
 // window manager cannot run.
-#define KRS_TEST_MAIN_XVFB_BOTH(TestObject)                                                        \
-    static int run##TestObject(int argc, char *argv[])                                             \
-    {                                                                                              \
-        const auto home = KrsTest::isolateHome();                                                  \
-        const bool managed = qEnvironmentVariableIsSet("KRS_TEST_WINDOW_MANAGER");                 \
-        XvfbDisplay xvfb;                                                                          \
-        if (!xvfb.start()) {                                                                       \
-            if (managed) {                                                                         \
-                qWarning("no X server for the test's window manager");                            \
-                return 77;                                                                         \
-            }                                                                                      \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
-        } else if (managed && !xvfb.startWindowManager()) {                                        \
-            qWarning("no window manager on the test's X server");                                  \
-            return 77;                                                                             \
-        }                                                                                          \
-        QApplication app(argc, argv);                                                              \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
-    }                                                                                              \
-    KRS_TEST_RUN(run##TestObject);
+#define KRS_TEST_MAIN_XVFB_BOTH(TestObject) KRS_TEST_MAIN_XVFB_SETUP(TestObject, XvfbDisplay::Setup::ByEnvironment)
 
 // Skips the running test function unless a window manager manages the test's X server.
 #define KRS_SKIP_WITHOUT_WINDOW_MANAGER()                                                          \
