@@ -379,17 +379,8 @@ void TstDataTransferDialog::answeredMessageGivesTheKeysBack()
     QTRY_VERIFY(box && box->isActiveWindow());
     QVERIFY(keys.tap("Return"));
     QTRY_VERIFY(!box);
-    const auto back = [&] {
-        return window.isActiveWindow() && field->hasFocus() && field->cursorPosition() == cursor + selected
-            && field->selectedText() == selection;
-    };
-    QVERIFY2(QTest::qWaitFor(back, KrsTest::stretchedWait(10000)),
-             qPrintable(QStringLiteral("the field's window is %1, the keyboard in %2, the cursor at %3, \"%4\" selected")
-                            .arg(window.isActiveWindow() ? QStringLiteral("active") : QStringLiteral("inactive"),
-                                 QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
-                                                             : QStringLiteral("nothing"))
-                            .arg(field->cursorPosition())
-                            .arg(field->selectedText())));
+    QString instead;
+    QVERIFY2(window.keysBackAt(cursor + selected, selection, &instead), qPrintable(instead));
     // The next letter lands there: after the cursor, or in place of the selection.
     QVERIFY(keys.type(QStringLiteral("X")));
     QTRY_COMPARE(field->text(), after);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class QLineEdit;
@@ -18,6 +19,9 @@ public:
     // Shows the window, waits until it is active and puts the keyboard in the field (typing) or
     // on the button; false when the window system would not.
     bool showWithKeys(bool typing);
+    // Waits until the keyboard is back in the field, its window active, the cursor at cursor and
+    // selection selected (empty: nothing); false with what came instead.
+    bool keysBackAt(int cursor, const QString &selection, QString *instead) const;
 
 private:
     QLineEdit *m_field;

@@ -16,6 +16,7 @@
 #include "testserverlogin.h"
 #include "testserversession.h"
 #include "typingwindow.h"
+#include "typistbesidequestion.h"
 #include "xvfbdisplay.h"
 
 #include "engine/networkapp.h"
@@ -208,124 +209,33 @@ void TstConnectionLossScreen::questionWaitsBesideTyping()
         line = [&other] { return other.field()->text(); };
     }
     QWidget *below = place->window();
+    // Clicked into again beside the question: in the text's first line, or at the window's edge.
+    QWidget *clickArea = inEditor ? editor->viewport() : below;
+    const int clickY = inEditor ? editor->cursorRect(QTextCursor(editor->document()->firstBlock())).center().y() : 4;
 
     // The question runs its own event loop: the person's typing goes on from a timer, a word at
-    // a time once the one before stands in the text.
-    QString lost;
-    QPointer<InteractiveDialog> question;
-    bool seen = false;
-    int wordsBeside = 0;
-    bool clickedBack = false;
-    bool clicked = false;
-    QElapsedTimer sinceClick;
-    bool answered = false;
-    int word = 0;
-    QTimer person;
-    person.setInterval(20);
-    connect(&person, &QTimer::timeout, this, [&] {
-        if (!lost.isEmpty()) {
-            // A question that took the keys runs modally: it is closed for the test to go on.
-            if (question && question->isVisible())
-                question->reject();
-            person.stop();
-            return;
-        }
-        if (!question && !seen) {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *dialog = qobject_cast<InteractiveDialog *>(widget);
-                if (dialog && dialog->isVisible())
-                    question = dialog;
-            }
-            seen = question;
-        }
-        if (clicked) {
-            if (!question || !question->isVisible()) {
-                answered = true;
-                person.stop();
-            } else if (question->isActiveWindow() && !question->property("krsReturnTapped").toBool()) {
-                question->setProperty("krsReturnTapped", true);
-                screen.keyboard().tap("Return");
-            } else if (sinceClick.elapsed() > KrsTest::stretchedWait(10000)) {
-                lost = question->isActiveWindow() ? QStringLiteral("Return did not answer the question")
-                                                  : QStringLiteral("the click did not turn the person to the question");
-            }
-            return;
-        }
-        // Taken the keyboard, it takes the letters on their way to the text as well, and a blank
-        // among them answers it.
-        if (seen && (!question || !question->isVisible())) {
-            lost = QStringLiteral("the question was answered by the typing");
-            return;
-        }
-        if (question && (question->isActiveWindow() || question->windowModality() != Qt::NonModal)) {
-            lost = QStringLiteral("the question took the keyboard");
-            return;
-        }
-        if (line() != typed) {
-            if (line().size() > typed.size() || !typed.startsWith(line()))
-                lost = line();
-            return;
-        }
-        if (question) {
-            if (++wordsBeside > 3) {
-                lost = AsideLook::problem(question, below);
-                if (!lost.isEmpty())
-                    return;
-                if (!clickedBack) {
-                    // The person clicks their window again, beside the question, and goes on
-                    // at the end of what they typed.
-                    const QRect covered = question->frameGeometry().adjusted(-4, -4, 4, 4);
-                    QPoint free(4, 4);
-                    for (int x = 4; x < below->width() - 4; x += 20) {
-                        const QPoint inside = inEditor ? editor->viewport()->mapTo(below, QPoint(x, 8)) : QPoint(x, 4);
-                        if (!covered.contains(below->mapToGlobal(inside))) {
-                            free = inside;
-                            break;
-                        }
-                    }
-                    screen.clickAt(below, free);
-                    screen.keyboard().tap("End");
-                    clickedBack = true;
-                    wordsBeside = 0;
-                    return;
-                }
-                screen.keep(question, QStringLiteral("question_beside_the_text") + QLatin1String(inEditor ? "" : "_field"));
-                screen.clickAt(question, QPoint(question->width() / 2, question->height() / 4));
-                clicked = true;
-                sinceClick.start();
-                return;
-            }
-        }
-        const QString piece = QStringLiteral(" w") + QString::number(++word);
-        typed += piece;
-        screen.keyboard().type(piece);
+    // a time once the one before stands in the text; the connection drops after the third.
+    TypistBesideQuestion person(screen, below, line, typed, clickArea, clickY);
+    person.setShot(QStringLiteral("question_beside_the_text") + QLatin1String(inEditor ? "" : "_field"));
+    person.setEachWord([&login](int word) {
         if (word == 3)
             login->session->abort();
     });
     person.start();
-    QTRY_VERIFY2_WITH_TIMEOUT(answered || !lost.isEmpty(), qPrintable(login->fixture.log().right(2000)), 60000);
-    person.stop();
-    QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("typed \"%1\": %2").arg(typed, lost)));
-    QVERIFY(clickedBack);
+    QTRY_VERIFY2_WITH_TIMEOUT(person.done(), qPrintable(login->fixture.log().right(2000)), 60000);
+    const QString typedAll = person.typed();
+    QVERIFY2(person.lost().isEmpty(), qPrintable(QStringLiteral("typed \"%1\": %2").arg(typedAll, person.lost())));
+    QVERIFY(person.clickedBack());
     QTRY_VERIFY_WITH_TIMEOUT(login->fixture.log().contains(
                                  QStringLiteral("Benutzer hat sich fuer Programmende(3) entschieden.")),
                              10000);
     if (inEditor)
         return;
     // The program ended; the keys are back in the other window's field, at the end of the text.
-    const auto back = [&] {
-        return other.isActiveWindow() && other.field()->hasFocus() && other.field()->cursorPosition() == typed.size()
-            && !other.field()->hasSelectedText();
-    };
-    QVERIFY2(QTest::qWaitFor(back, KrsTest::stretchedWait(10000)),
-             qPrintable(QStringLiteral("the field's window is %1, the keyboard in %2, the cursor at %3 of %4")
-                            .arg(other.isActiveWindow() ? QStringLiteral("active") : QStringLiteral("inactive"),
-                                 QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
-                                                             : QStringLiteral("nothing"))
-                            .arg(other.field()->cursorPosition())
-                            .arg(typed.size())));
+    QString instead;
+    QVERIFY2(other.keysBackAt(typedAll.size(), QString(), &instead), qPrintable(instead));
     QVERIFY(screen.keyboard().type(QStringLiteral(" weiter")));
-    QTRY_COMPARE(other.field()->text(), typed + QStringLiteral(" weiter"));
+    QTRY_COMPARE(other.field()->text(), typedAll + QStringLiteral(" weiter"));
 }
 
 void TstConnectionLossScreen::lossIsToldAfterAPdfRun_data()

@@ -144,6 +144,8 @@ private slots:
 
 private:
     Editor *typingEditor();
+    // The typing editor, shown in front with the keyboard in it; null when it does not come.
+    TextEditor *typingEditorWithKeys();
     QByteArray localFile(const QString &name) const;
     QString lineText(int line) const;
     static DataTransferDialog *shownProgressWindow();
@@ -590,6 +592,16 @@ void TstEditorWindowScreen::messageWhileTypingTakesNoKeys()
     peer.config().unansweredRequests = 0;
 }
 
+TextEditor *TstEditorWindowScreen::typingEditorWithKeys()
+{
+    Editor *window = typingEditor();
+    if (!window || !ScreenInput::showActive(window->window()))
+        return nullptr;
+    TextEditor *editor = window->textEditor();
+    editor->setFocus();
+    return QTest::qWaitFor([editor] { return editor->hasFocus(); }) ? editor : nullptr;
+}
+
 Editor *TstEditorWindowScreen::typingEditor()
 {
     if (QWidget *shown = m_login->view()->windows().value(TypingEdit)) {
@@ -794,12 +806,8 @@ void TstEditorWindowScreen::typingThroughPushedDownloads()
 // that the person cancelled it. Until then the letters went to the text.
 void TstEditorWindowScreen::progressWindowTurnedToCancelsBySpace()
 {
-    Editor *window = typingEditor();
-    QVERIFY(window);
-    TextEditor *editor = window->textEditor();
-    QVERIFY(ScreenInput::showActive(editor->window()));
-    editor->setFocus();
-    QTRY_VERIFY(editor->hasFocus());
+    TextEditor *editor = typingEditorWithKeys();
+    QVERIFY(editor);
     QVERIFY(m_keyboard.tapWithControl("Home") && m_keyboard.tap("Down") && m_keyboard.tap("End"));
     QTRY_COMPARE(editor->textCursor().blockNumber(), 1);
     constexpr int Chunk = DataTransferWorker::ChunkData;
@@ -852,12 +860,8 @@ void TstEditorWindowScreen::progressWindowTurnedToCancelsBySpace()
 // progress window's cancel button: each is cancelled, and the server hears of each cancel once.
 void TstEditorWindowScreen::progressWindowCancelsEachTransfer()
 {
-    Editor *window = typingEditor();
-    QVERIFY(window);
-    TextEditor *editor = window->textEditor();
-    QVERIFY(ScreenInput::showActive(editor->window()));
-    editor->setFocus();
-    QTRY_VERIFY(editor->hasFocus());
+    TextEditor *editor = typingEditorWithKeys();
+    QVERIFY(editor);
     constexpr int Chunk = DataTransferWorker::ChunkData;
     FileTransferPeer &peer = m_files->peer();
     peer.config().stopAfterChunks = 2;
