@@ -13,12 +13,22 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 bool windowManagerRunning = false;
+
+// In the child of a fork: the X server and its window manager end with the test, also when it is
+// aborted (a check's fatal error, its limit) and no destructor stops them.
+void endWithTheTest(pid_t test)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != test)
+        ::_exit(0);
+}
 
 // The desktop's focus rules: a new window takes the keyboard unless it asks not to (openbox's own
 // default), or, for the tests of the client's own activation, new windows stay inactive until
@@ -73,6 +83,7 @@ bool XvfbDisplay::start()
     int fds[2];
     if (::pipe(fds) != 0)
         return false;
+    const pid_t test = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);
@@ -80,6 +91,7 @@ bool XvfbDisplay::start()
         return false;
     }
     if (pid == 0) {
+        endWithTheTest(test);
         ::close(fds[0]);
         const QByteArray fd = QByteArray::number(fds[1]);
         const int devNull = ::open("/dev/null", O_WRONLY);
@@ -141,6 +153,7 @@ bool XvfbDisplay::startWindowManager(NewWindows newWindows)
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
     const QByteArray configFile = QFile::encodeName(configPath);
+    const pid_t test = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);
@@ -148,6 +161,7 @@ bool XvfbDisplay::startWindowManager(NewWindows newWindows)
         return false;
     }
     if (pid == 0) {
+        endWithTheTest(test);
         ::close(fds[0]);
         ::fcntl(fds[1], F_SETFD, 0);
         const int devNull = ::open("/dev/null", O_WRONLY);
