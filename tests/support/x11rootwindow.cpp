@@ -9,6 +9,8 @@ namespace {
 constexpr long PropertyChangeMask = 1L << 22;
 constexpr long SubstructureRedirectMask = 1L << 20;
 constexpr long SubstructureNotifyMask = 1L << 19;
+constexpr long StructureNotifyMask = 1L << 17;
+constexpr int ConfigureNotify = 22;
 constexpr int ClientMessage = 33;
 // The requester of an activation that stands for a person's choice (a task bar, a pager).
 constexpr long SourcePager = 2;
@@ -25,9 +27,27 @@ struct ClientMessageEvent
     int format;
     long data[5];
 };
+// Xlib's XConfigureEvent.
+struct ConfigureEvent
+{
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    void *display;
+    unsigned long event;
+    unsigned long window;
+    int x;
+    int y;
+    int width;
+    int height;
+    int borderWidth;
+    unsigned long above;
+    int overrideRedirect;
+};
 union Event
 {
     ClientMessageEvent message;
+    ConfigureEvent configure;
     long room[24];
 };
 
@@ -63,6 +83,8 @@ struct X11RootWindow::Api
     void *(*setErrorHandler)(int (*)(void *, void *)) = nullptr;
     int (*translateCoordinates)(void *, unsigned long, unsigned long, int, int, int *, int *, unsigned long *) =
         nullptr;
+    int (*getGeometry)(void *, unsigned long, unsigned long *, int *, int *, unsigned int *, unsigned int *,
+                       unsigned int *, unsigned int *) = nullptr;
 };
 
 X11RootWindow::X11RootWindow() = default;
@@ -97,10 +119,11 @@ bool X11RootWindow::open(QString *reason)
     m_api->queryTree = m_x.x11<decltype(m_api->queryTree)>("XQueryTree");
     m_api->setErrorHandler = m_x.x11<decltype(m_api->setErrorHandler)>("XSetErrorHandler");
     m_api->translateCoordinates = m_x.x11<decltype(m_api->translateCoordinates)>("XTranslateCoordinates");
+    m_api->getGeometry = m_x.x11<decltype(m_api->getGeometry)>("XGetGeometry");
     if (!m_api->rootWindow || !m_api->internAtom || !m_api->selectInput || !m_api->getWindowProperty || !m_api->free
         || !m_api->pending || !m_api->nextEvent || !m_api->connectionNumber || !m_api->flush
         || !m_api->createSimpleWindow || !m_api->mapWindow || !m_api->destroyWindow || !m_api->sendEvent
-        || !m_api->queryTree || !m_api->setErrorHandler || !m_api->translateCoordinates) {
+        || !m_api->queryTree || !m_api->setErrorHandler || !m_api->translateCoordinates || !m_api->getGeometry) {
         *reason = QStringLiteral("X11 entry points missing");
         return false;
     }
@@ -150,6 +173,20 @@ QPoint X11RootWindow::origin(unsigned long window)
     unsigned long child = 0;
     m_api->translateCoordinates(m_x.display(), window, m_root, 0, 0, &x, &y, &child);
     return QPoint(x, y);
+}
+
+QSize X11RootWindow::size(unsigned long window)
+{
+    unsigned long root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    if (m_api->getGeometry(m_x.display(), window, &root, &x, &y, &width, &height, &border, &depth) == 0)
+        return QSize();
+    return QSize(int(width), int(height));
 }
 
 unsigned long X11RootWindow::transientFor(unsigned long window)
@@ -238,6 +275,20 @@ void X11RootWindow::requestActivation(unsigned long window)
     event.message.format = 32;
     event.message.data[0] = SourcePager;
     m_api->sendEvent(m_x.display(), m_root, 0, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    m_api->flush(m_x.display());
+}
+
+void X11RootWindow::tellConfigured(unsigned long window, const QRect &geometry)
+{
+    Event event{};
+    event.configure.type = ConfigureNotify;
+    event.configure.event = window;
+    event.configure.window = window;
+    event.configure.x = geometry.x();
+    event.configure.y = geometry.y();
+    event.configure.width = geometry.width();
+    event.configure.height = geometry.height();
+    m_api->sendEvent(m_x.display(), window, 0, StructureNotifyMask, &event);
     m_api->flush(m_x.display());
 }
 

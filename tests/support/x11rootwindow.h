@@ -8,6 +8,8 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -36,6 +38,9 @@ public:
     // Where the top left corner of window stands on the screen, as the X server has it (a window
     // manager may have placed the window without the toolkit learning of it yet).
     QPoint origin(unsigned long window);
+    // The size of window as the X server has it now, whatever the toolkit was told of it yet;
+    // invalid when the X server does not know the window.
+    QSize size(unsigned long window);
     // The window whose tool window window is, as its WM_TRANSIENT_FOR hint names it; 0 without
     // the hint.
     unsigned long transientFor(unsigned long window);
@@ -49,6 +54,9 @@ public:
     // make it the active one as a task bar sends it for a person's click.
     unsigned long showWindow(int x, int y, int width, int height);
     void requestActivation(unsigned long window);
+    // Tells window of its geometry on the screen as a window manager does after it placed it (a
+    // ConfigureNotify of its own making), whatever the window stands at.
+    void tellConfigured(unsigned long window, const QRect &geometry);
 
 private:
     struct Api;

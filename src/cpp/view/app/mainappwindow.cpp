@@ -646,6 +646,7 @@ void MainAppWindow::mousePressEvent(QMouseEvent *event)
 {
     m_pressPosition = event->pos();
     m_lastGlobalPosition = event->globalPos();
+    m_dragGeometry = geometry();
     if (!rect().contains(event->pos()) || m_clientRect.contains(event->pos())) {
         m_resizeMode = NoResize;
     } else {
@@ -721,12 +722,13 @@ void MainAppWindow::mouseMoveEvent(QMouseEvent *event)
         return;
     const int dx = m_lastGlobalPosition.x() - global.x();
     const int dy = m_lastGlobalPosition.y() - global.y();
-    const QRect frame = frameGeometry();
+    // The window has no frame of the system's: its frame is the geometry it asked for.
+    const QRect frame = m_dragGeometry;
     const bool atTop = m_lastGlobalPosition.y() < frame.center().y();
     const bool atLeft = m_lastGlobalPosition.x() < frame.center().x();
-    int w = width();
-    int h = height();
-    QPoint topLeft = pos();
+    int w = frame.width();
+    int h = frame.height();
+    QPoint topLeft = frame.topLeft();
     switch (m_resizeMode) {
     case VerticalEdge:
         if (atTop) {
@@ -770,7 +772,8 @@ void MainAppWindow::mouseMoveEvent(QMouseEvent *event)
     }
     w = qBound(minimumWidth(), w, maximumWidth());
     h = qBound(minimumHeight(), h, maximumHeight());
-    setGeometry(QRect(topLeft, QSize(w, h)));
+    m_dragGeometry = QRect(topLeft, QSize(w, h));
+    setGeometry(m_dragGeometry);
     m_lastGlobalPosition = global;
 }
 

@@ -177,6 +177,9 @@ private:
     QRect m_clientRect;
     QPoint m_pressPosition;
     QPoint m_lastGlobalPosition;
+    // The geometry an edge drag asked for last: a window manager reports it later, and the size
+    // it still reports would let every step that comes before its answer undo the one before.
+    QRect m_dragGeometry;
     QAction *m_loginAction = nullptr;
     QAction *m_extrasSettingsAction = nullptr;
     QAction *m_exitAction = nullptr;
