@@ -83,8 +83,6 @@ struct X11RootWindow::Api
     void *(*setErrorHandler)(int (*)(void *, void *)) = nullptr;
     int (*translateCoordinates)(void *, unsigned long, unsigned long, int, int, int *, int *, unsigned long *) =
         nullptr;
-    int (*getGeometry)(void *, unsigned long, unsigned long *, int *, int *, unsigned int *, unsigned int *,
-                       unsigned int *, unsigned int *) = nullptr;
 };
 
 X11RootWindow::X11RootWindow() = default;
@@ -119,11 +117,10 @@ bool X11RootWindow::open(QString *reason)
     m_api->queryTree = m_x.x11<decltype(m_api->queryTree)>("XQueryTree");
     m_api->setErrorHandler = m_x.x11<decltype(m_api->setErrorHandler)>("XSetErrorHandler");
     m_api->translateCoordinates = m_x.x11<decltype(m_api->translateCoordinates)>("XTranslateCoordinates");
-    m_api->getGeometry = m_x.x11<decltype(m_api->getGeometry)>("XGetGeometry");
     if (!m_api->rootWindow || !m_api->internAtom || !m_api->selectInput || !m_api->getWindowProperty || !m_api->free
         || !m_api->pending || !m_api->nextEvent || !m_api->connectionNumber || !m_api->flush
         || !m_api->createSimpleWindow || !m_api->mapWindow || !m_api->destroyWindow || !m_api->sendEvent
-        || !m_api->queryTree || !m_api->setErrorHandler || !m_api->translateCoordinates || !m_api->getGeometry) {
+        || !m_api->queryTree || !m_api->setErrorHandler || !m_api->translateCoordinates) {
         *reason = QStringLiteral("X11 entry points missing");
         return false;
     }
@@ -173,20 +170,6 @@ QPoint X11RootWindow::origin(unsigned long window)
     unsigned long child = 0;
     m_api->translateCoordinates(m_x.display(), window, m_root, 0, 0, &x, &y, &child);
     return QPoint(x, y);
-}
-
-QSize X11RootWindow::size(unsigned long window)
-{
-    unsigned long root = 0;
-    int x = 0;
-    int y = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
-    unsigned int border = 0;
-    unsigned int depth = 0;
-    if (m_api->getGeometry(m_x.display(), window, &root, &x, &y, &width, &height, &border, &depth) == 0)
-        return QSize();
-    return QSize(int(width), int(height));
 }
 
 unsigned long X11RootWindow::transientFor(unsigned long window)

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
-#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -38,9 +37,6 @@ public:
     // Where the top left corner of window stands on the screen, as the X server has it (a window
     // manager may have placed the window without the toolkit learning of it yet).
     QPoint origin(unsigned long window);
-    // The size of window as the X server has it now, whatever the toolkit was told of it yet;
-    // invalid when the X server does not know the window.
-    QSize size(unsigned long window);
     // The window whose tool window window is, as its WM_TRANSIENT_FOR hint names it; 0 without
     // the hint.
     unsigned long transientFor(unsigned long window);
