@@ -544,21 +544,29 @@ void TstTabBar::tabsAreLaidOutAlongTheRow()
 void TstTabBar::bandIsFilledWithItsColourAndStroked_data()
 {
     QTest::addColumn<int>("pattern");
-    QTest::newRow("solid") << 1;
-    QTest::newRow("gradient top to bottom") << int('e');
-    QTest::newRow("pillow") << int('k');
-    QTest::newRow("gloss band") << int('s');
+    QTest::addColumn<int>("frameStyle"); // of the band; 0: no outline
+    QTest::newRow("solid") << 1 << 1;
+    QTest::newRow("gradient top to bottom") << int('e') << 1;
+    QTest::newRow("pillow") << int('k') << 1;
+    QTest::newRow("gloss band") << int('s') << 1;
+    QTest::newRow("solid, without outline") << 1 << 0;
 }
 
 // Whatever pattern the design gives the current tab, the base band under the tabs is its one
-// colour, with the outline in the border colour along its top.
+// colour, with the outline in the border colour along its top when the design gives it one; above
+// the band the bar's background shows untouched.
 void TstTabBar::bandIsFilledWithItsColourAndStroked()
 {
     QFETCH(int, pattern);
+    QFETCH(int, frameStyle);
     GlobalContext *context = m_fixture->context();
     const double frame = 0.75;
     ChangedDesign design(context);
-    design.setByte(125, quint8(pattern)).setByte(116, 1).setDouble(424, 1.0).setDouble(432, frame).install();
+    design.setByte(125, quint8(pattern))
+        .setByte(116, quint8(frameStyle))
+        .setDouble(424, 1.0)
+        .setDouble(432, frame)
+        .install();
 
     TabBar bar(context, 1, nullptr);
     for (const QString &title : {QStringLiteral("Kunden"), QStringLiteral("Aufträge"), QStringLiteral("Lager")})
@@ -567,7 +575,10 @@ void TstTabBar::bandIsFilledWithItsColourAndStroked()
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
     const QImage shot = bar.grab().toImage();
-    QVERIFY(shot.save(artefactFolder() + QStringLiteral("/tabbar_band_%1.png").arg(pattern)));
+    QVERIFY(shot.save(artefactFolder()
+                      + QStringLiteral("/tabbar_band_%1%2.png")
+                            .arg(pattern)
+                            .arg(frameStyle == 0 ? QStringLiteral("_without_outline") : QString())));
 
     ColorModel &colours = context->colorModel();
     const QColor band = colours.color(-85, -1);
@@ -587,10 +598,28 @@ void TstTabBar::bandIsFilledWithItsColourAndStroked()
                      bar.width() - 2 * b - (last->mapTo(&bar, QPoint(last->width(), 0)).x() + 2 * b), 0);
     QVERIFY(free.width() > 100);
     const QRect stroke(free.left(), edge, free.width(), 1);
-    QCOMPARE(pixelsOf(shot, stroke, border), stroke.width());
-    const QRect inside(free.left(), edge + width, free.width(), bar.height() - edge - width);
+    QCOMPARE(pixelsOf(shot, stroke, frameStyle == 0 ? band : border), stroke.width());
+    const int below = frameStyle == 0 ? edge : edge + width;
+    const QRect inside(free.left(), below, free.width(), bar.height() - below);
     QVERIFY(inside.height() >= 4);
     QCOMPARE(pixelsOf(shot, inside, band), inside.width() * inside.height());
+
+    // The bar without tabs is its background alone: the row above the band's edge is that.
+    TabBar empty(context, 1, nullptr);
+    empty.resize(bar.size());
+    empty.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&empty));
+    QCOMPARE(empty.size(), bar.size());
+    const QImage background = empty.grab().toImage();
+    int untouched = 0;
+    for (int x = free.left(); x <= free.right(); ++x)
+        untouched += near(shot.pixelColor(x, edge - 1), background.pixelColor(x, edge - 1), 6) ? 1 : 0;
+    QVERIFY2(untouched == free.width(),
+             qPrintable(QStringLiteral("%1 of %2 pixels above the band show the background; one shows %3 for %4")
+                            .arg(untouched)
+                            .arg(free.width())
+                            .arg(shot.pixelColor(free.center().x(), edge - 1).name())
+                            .arg(background.pixelColor(free.center().x(), edge - 1).name())));
 }
 
 KRS_TEST_MAIN(TstTabBar)

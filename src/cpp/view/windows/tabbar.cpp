@@ -618,6 +618,8 @@ void TabBar::paintEvent(QPaintEvent *)
     if (m_items.isEmpty())
         return;
     painter.setRenderHint(QPainter::Antialiasing);
+    // The fill draws the path with the painter's pen: the band's only line is its own stroke.
+    painter.setPen(Qt::NoPen);
     ZWRenderer::fillPath(&painter, m_outline, m_bandColor);
     painter.setClipPath(m_outline);
     if (m_frameWidth > 0 && m_frameStyle != 0)
