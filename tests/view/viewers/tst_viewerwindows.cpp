@@ -182,6 +182,7 @@ private slots:
     void localViewerThatNeverOpenedTakesItsRecords();
     void watchedLocalViewersReportAChangeOncePerSeries();
     void iconEditorShowsSavesAndChecksTheIcon();
+    void iconEditorKeepsTheServersPath();
     void iconEditorRefusals_data();
     void iconEditorRefusals();
     void failedTransfersOfTheViewersAreTold_data();
@@ -727,6 +728,45 @@ void TstViewerWindows::iconEditorShowsSavesAndChecksTheIcon()
 
     m_login->session->sendRecord(iconEdit(80, 7, "rot.png", "rot.png"));
     QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(80), 30000);
+}
+
+// The icon's file name and server path, and a new path to save under, go back to the server as
+// they came, a leading blank included.
+void TstViewerWindows::iconEditorKeepsTheServersPath()
+{
+    QVERIFY(QDir(m_server.path()).mkpath(QStringLiteral(" ikonen")));
+    const QByteArray icon = pngIcon(8, qRgb(30, 30, 200));
+    m_login->session->sendRecords({iconEdit(82, 1, " blau.png", " ikonen/blau.png"), chunk(82, 5, icon)});
+    QTRY_VERIFY_WITH_TIMEOUT(content<IconEdit>(82), 30000);
+    IconEdit *editor = content<IconEdit>(82);
+    QTRY_COMPARE_WITH_TIMEOUT(editor->image().size(), QSize(8, 8), 30000);
+    QCOMPARE(editor->serverPath(), QStringLiteral(" ikonen/blau.png"));
+    QCOMPARE(editor->fileName(), QStringLiteral(" blau.png"));
+
+    // The upload reads the copy where the file folder really is, and names it so.
+    const QString folder = QDir(m_base.path() + QStringLiteral("/cache/files")).canonicalPath();
+    int requests = m_login->session->receivedOf('c', 5).size();
+    m_login->session->sendRecord(iconFunction(82, 16));
+    QVERIFY(m_login->session->waitForRecord('c', 5, requests + 1, 30000));
+    QByteArray request = m_login->session->receivedOf('c', 5).at(requests);
+    QCOMPARE(QByteArray(request.constData() + 48, 17), QByteArray(" ikonen/blau.png\0", 17));
+    QCOMPARE(QString::fromUtf8(request.constData() + 328), folder + QStringLiteral("/ blau.png"));
+    const QString saved = m_server.path() + QStringLiteral("/ ikonen/blau.png");
+    QTRY_VERIFY_WITH_TIMEOUT(QImage(saved).size() == QSize(8, 8), 30000);
+
+    requests = m_login->session->receivedOf('c', 5).size();
+    m_login->session->sendRecord(iconFunction(82, 19, " ikonen/ hell.png"));
+    QVERIFY(m_login->session->waitForRecord('c', 5, requests + 1, 30000));
+    request = m_login->session->receivedOf('c', 5).at(requests);
+    QCOMPARE(QByteArray(request.constData() + 48, 18), QByteArray(" ikonen/ hell.png\0", 18));
+    QCOMPARE(QString::fromUtf8(request.constData() + 328), folder + QStringLiteral("/ hell.png"));
+    QCOMPARE(editor->fileName(), QStringLiteral(" hell.png"));
+    const QString copy = m_server.path() + QStringLiteral("/ ikonen/ hell.png");
+    QTRY_VERIFY_WITH_TIMEOUT(QImage(copy).size() == QSize(8, 8), 30000);
+    QVERIFY(QFile::exists(folder + QStringLiteral("/ hell.png")));
+
+    m_login->session->sendRecord(iconEdit(82, 7, " blau.png", " ikonen/blau.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(82), 30000);
 }
 
 void TstViewerWindows::iconEditorRefusals_data()

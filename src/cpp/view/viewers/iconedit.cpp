@@ -317,8 +317,9 @@ bool IconEdit::processIncomingData(ZWQobject *package, QString &errMessage)
 void IconEdit::readPaths()
 {
     const char *bytes = m_record.constData();
-    m_fileName = krsGlobals::readTextField(bytes + FileName, FileNameWidth).trimmed();
-    m_serverPath = krsGlobals::readTextField(bytes + ServerPath, ServerPathWidth).trimmed();
+    // Only trailing blanks end a field: a name the server begins with a blank goes back as it came.
+    m_fileName = krsGlobals::readTextField(bytes + FileName, FileNameWidth);
+    m_serverPath = krsGlobals::readTextField(bytes + ServerPath, ServerPathWidth);
     if (CustomHeaderBarInterface *bar = header()) {
         const char *wwin = bytes + WindowBlock;
         bar->setWindowRecord(wwin, wwin + WwinButtons);
@@ -471,7 +472,7 @@ bool IconEdit::processIcoeditFunction(const ZWQobject &record)
         return true;
     }
     case SaveAs:
-        m_serverPath = krsGlobals::readTextField(record.getPackage() + NewServerPath, ServerPathWidth).trimmed();
+        m_serverPath = krsGlobals::readTextField(record.getPackage() + NewServerPath, ServerPathWidth);
         m_fileName = lastPart(m_serverPath);
         saveIcon();
         return true;
