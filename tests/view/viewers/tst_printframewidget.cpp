@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QPrinterInfo>
 #include <QToolTip>
@@ -28,16 +30,21 @@ namespace {
 class PaperRun : public PrintRunFrame
 {
 public:
-    PaperRun(GlobalContext *screen, const ZWQobject &record)
+    PaperRun(GlobalContext *screen, const ZWQobject &record, bool painting = true)
         : PrintRunFrame(std::make_unique<GlobalContext>(*screen), record, 1, 0), m_sheet(600, 800, QImage::Format_RGB32)
     {
         m_sheet.fill(Qt::white);
         resize(m_sheet.size());
-        beginPainting(&m_sheet);
+        // Not painting: the painter did not begin, as on a device that refuses it.
+        beginPainting(painting ? &m_sheet : nullptr);
     }
     ~PaperRun() override { endPainting(); }
 
+    bool painterActive() const { return painter() && painter()->isActive(); }
+
     QList<QImage> pages;
+    int newPages = 0;
+    int finishedRuns = 0;
 
 protected:
     QString pageLogText() const override { return QStringLiteral("Papier Seite"); }
@@ -45,12 +52,14 @@ protected:
     bool stopsRepaintOnEveryCommand() const override { return false; }
     bool newPage() override
     {
+        ++newPages;
         pages.append(m_sheet.copy());
         m_sheet.fill(Qt::white);
         return true;
     }
     bool finishRun(QString &) override
     {
+        ++finishedRuns;
         pages.append(m_sheet.copy());
         return true;
     }
@@ -79,6 +88,12 @@ private slots:
     void printerDialogCancelledStartsNothing();
     void printUnitsLeaveTheScreensToolTipsAlone();
     void pagesAreWhiteBehindTheText();
+    void sheetFollowsTheRunsPaper_data();
+    void sheetFollowsTheRunsPaper();
+    void printerResolutionFromWhatItReports_data();
+    void printerResolutionFromWhatItReports();
+    void pageCommandsTurnAndEndTheRun_data();
+    void pageCommandsTurnAndEndTheRun();
 };
 
 void TstPrintFrameWidget::cleanup()
@@ -212,6 +227,136 @@ void TstPrintFrameWidget::pagesAreWhiteBehindTheText()
         }
         QVERIFY2(printedRows > 3, qPrintable(QStringLiteral("page %1 has no text").arg(page + 1)));
     }
+}
+
+void TstPrintFrameWidget::sheetFollowsTheRunsPaper_data()
+{
+    QTest::addColumn<double>("paperWidth");
+    QTest::addColumn<double>("paperHeight");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSizeF>("pageSize");
+    // Right and bottom margins, which follow from the paper and the printable area.
+    QTest::addColumn<QSizeF>("rightAndBottom");
+    // False: the writer keeps the margins it had.
+    QTest::addColumn<bool>("marginsSet");
+    QTest::newRow("upright sheet") << 210.0 << 297.0 << 12.0 << 8.0 << int(QPageLayout::Portrait)
+                                   << QSizeF(210.0, 297.0) << QSizeF(18.0, 12.0) << true;
+    QTest::newRow("sheet across") << 297.0 << 210.0 << 12.0 << 8.0 << int(QPageLayout::Landscape)
+                                  << QSizeF(210.0, 297.0) << QSizeF(18.0, 12.0) << true;
+    QTest::newRow("square sheet") << 200.0 << 200.0 << 12.0 << 8.0 << int(QPageLayout::Landscape)
+                                  << QSizeF(200.0, 200.0) << QSizeF(18.0, 12.0) << true;
+    // The form is then placed from the sheet's corner: a top margin alone sets nothing.
+    QTest::newRow("no left margin, a top one") << 210.0 << 297.0 << 0.0 << 15.0 << int(QPageLayout::Portrait)
+                                               << QSizeF(210.0, 297.0) << QSizeF() << false;
+}
+
+// The sheet is set up as the run's header describes it: higher than wide is upright, anything
+// else lies across; the size is given shorter side first; margins only with a left one.
+void TstPrintFrameWidget::sheetFollowsTheRunsPaper()
+{
+    QFETCH(double, paperWidth);
+    QFETCH(double, paperHeight);
+    QFETCH(double, left);
+    QFETCH(double, top);
+    QFETCH(int, orientation);
+    QFETCH(QSizeF, pageSize);
+    QFETCH(QSizeF, rightAndBottom);
+    QFETCH(bool, marginsSet);
+    ContextFixture fixture;
+    QByteArray bytes = TestRecords::printRun(44, 16, "blatt.pdf", "blatt.pdf");
+    TestRecords::setField<double>(bytes, 16, left);
+    TestRecords::setField<double>(bytes, 24, top);
+    TestRecords::setField<double>(bytes, 32, paperWidth - 30.0);
+    TestRecords::setField<double>(bytes, 40, paperHeight - 20.0);
+    TestRecords::setField<double>(bytes, 104, paperWidth);
+    TestRecords::setField<double>(bytes, 112, paperHeight);
+    const std::unique_ptr<ZWQobject> record = ClientRecords::make(fixture.context(), bytes);
+    QVERIFY(record);
+    const PrintRunHeader run(*record);
+    QTemporaryDir folder;
+    QPdfWriter writer(folder.filePath(QStringLiteral("blatt.pdf")));
+    const QMarginsF before = writer.pageLayout().margins(QPageLayout::Millimeter);
+    QString message;
+    QVERIFY2(run.applyTo(writer, &message), qPrintable(message));
+    const QPageLayout layout = writer.pageLayout();
+    QCOMPARE(int(layout.orientation()), orientation);
+    const QSizeF size = layout.pageSize().size(QPageSize::Millimeter);
+    QVERIFY2(qAbs(size.width() - pageSize.width()) < 0.5 && qAbs(size.height() - pageSize.height()) < 0.5,
+             qPrintable(QStringLiteral("page size %1 x %2 mm").arg(size.width()).arg(size.height())));
+    const QMarginsF set = layout.margins(QPageLayout::Millimeter);
+    const QMarginsF expected = marginsSet ? QMarginsF(left, top, rightAndBottom.width(), rightAndBottom.height())
+                                          : before;
+    QVERIFY2(qAbs(set.left() - expected.left()) < 0.01 && qAbs(set.top() - expected.top()) < 0.01
+                 && qAbs(set.right() - expected.right()) < 0.01 && qAbs(set.bottom() - expected.bottom()) < 0.01,
+             qPrintable(QStringLiteral("margins %1, %2, %3, %4 mm")
+                            .arg(set.left()).arg(set.top()).arg(set.right()).arg(set.bottom())));
+}
+
+void TstPrintFrameWidget::printerResolutionFromWhatItReports_data()
+{
+    QTest::addColumn<QList<int>>("supported");
+    QTest::addColumn<int>("resolution");
+    QTest::newRow("only 72 dpi") << QList<int>{72} << 600;
+    QTest::newRow("300 and 1200 dpi") << QList<int>{300, 1200} << 600;
+    QTest::newRow("150 and 300 dpi") << QList<int>{150, 300} << 300;
+    QTest::newRow("72 and 150 dpi") << QList<int>{72, 150} << 150;
+    QTest::newRow("nothing reported") << QList<int>() << 600;
+}
+
+// A printer is driven at its best resolution up to 600 dpi; one that reports only 72 dpi tells
+// nothing about itself and is driven at 600.
+void TstPrintFrameWidget::printerResolutionFromWhatItReports()
+{
+    QFETCH(QList<int>, supported);
+    QFETCH(int, resolution);
+    QCOMPARE(PrintFrameWidget::chooseResolution(supported), resolution);
+}
+
+void TstPrintFrameWidget::pageCommandsTurnAndEndTheRun_data()
+{
+    QTest::addColumn<bool>("painting");
+    QTest::addColumn<quint64>("bits");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("newPages");
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("next page") << true << quint64(0x2000) << 1 << 1 << false;
+    QTest::newRow("last page") << true << quint64(0x4000) << 1 << 0 << true;
+    QTest::newRow("both bits") << true << quint64(0x6000) << 1 << 0 << true;
+    QTest::newRow("a command without page bits") << true << quint64(0) << 0 << 0 << false;
+    QTest::newRow("next page while not painting") << false << quint64(0x2000) << 0 << 0 << false;
+}
+
+// A page command draws the form onto the page, then turns the page or, with the last page's
+// bit (which wins over the next page's), ends the run; a run that never began painting and a
+// command without page bits draw nothing. The run stays marked as painting after its end.
+void TstPrintFrameWidget::pageCommandsTurnAndEndTheRun()
+{
+    QFETCH(bool, painting);
+    QFETCH(quint64, bits);
+    QFETCH(int, pages);
+    QFETCH(int, newPages);
+    QFETCH(bool, ended);
+    ContextFixture fixture;
+    const std::unique_ptr<ZWQobject> runRecord =
+        ClientRecords::make(fixture.context(), TestRecords::printRun(45, 16, "seiten.pdf", "seiten.pdf"));
+    QVERIFY(runRecord);
+    PaperRun run(fixture.context(), *runRecord, painting);
+    QCOMPARE(run.isPainting(), painting);
+    QByteArray command = TestRecords::record('g', 1, 24);
+    TestRecords::setField<quint64>(command, 8, 0x1 | bits);
+    TestRecords::setField<quint32>(command, 20, 45);
+    const std::unique_ptr<ZWQobject> record = ClientRecords::make(fixture.context(), command);
+    QVERIFY(record);
+    QString message;
+    QVERIFY2(run.processIncomingData(record.get(), message), qPrintable(message));
+    QCOMPARE(run.pageCount(), pages);
+    QCOMPARE(run.pages.size(), pages);
+    QCOMPARE(run.newPages, newPages);
+    QCOMPARE(run.finishedRuns, ended ? 1 : 0);
+    QCOMPARE(run.painterActive(), painting && !ended);
+    QCOMPARE(run.isPainting(), painting);
 }
 
 KRS_TEST_MAIN(TstPrintFrameWidget)
