@@ -3,6 +3,7 @@
 #include "clientrecords.h"
 #include "contextfixture.h"
 #include "testrecords.h"
+#include "urlcatcher.h"
 
 #include "model/colormodel.h"
 #include "model/iconcontainer.h"
@@ -17,7 +18,6 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,20 +40,6 @@
 #include <QUrlQuery>
 
 namespace {
-
-// Takes the links the desktop would open, so no mail program starts.
-class LinkCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    LinkCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open"); }
-    ~LinkCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
-    QList<QUrl> links;
-
-public slots:
-    void open(const QUrl &url) { links.append(url); }
-};
 
 void keepScreenshot(QWidget &widget, const QString &name)
 {
@@ -286,14 +272,15 @@ void TstHelpDialog::mailButtonTakesTheSendMailPicture()
 void TstHelpDialog::mailButtonOpensTheSupportMail()
 {
     ContextFixture fixture;
-    LinkCatcher catcher;
+    // No mail program starts.
+    UrlCatcher catcher(QStringLiteral("mailto"));
     HelpDialog dialog(fixture.context());
     dialog.show();
     QAbstractButton *mail = dialog.findChild<QAbstractButton *>(QStringLiteral("mailBtn"));
     QVERIFY(mail);
     QTest::mouseClick(mail, Qt::LeftButton);
-    QCOMPARE(catcher.links.size(), 1);
-    const QUrl link = catcher.links.first();
+    QCOMPARE(catcher.urls.size(), 1);
+    const QUrl link = catcher.urls.first();
     QCOMPARE(link.scheme(), QStringLiteral("mailto"));
     QCOMPARE(link.path(), HelpDialog::supportAddress);
     const QUrlQuery query(link);
