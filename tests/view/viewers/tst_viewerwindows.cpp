@@ -5,6 +5,7 @@
 #include "failingreads.h"
 #include "testrecords.h"
 #include "typingwindow.h"
+#include "urlcatcher.h"
 #include "testserverfiles.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
@@ -37,6 +38,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <memory>
@@ -166,6 +168,8 @@ private slots:
     void cleanupTestCase();
     void pdfRunDrawsPagesAndSendsTheFile();
     void runTextsKeepTheirLeadingBlanks();
+    void pdfRunOpensItsFileWhenAsked_data();
+    void pdfRunOpensItsFileWhenAsked();
     void runsThatCannotStart_data();
     void runsThatCannotStart();
     void webViewShowsTheServersDocument();
@@ -287,6 +291,53 @@ void TstViewerWindows::runTextsKeepTheirLeadingBlanks()
     const PrintRunHeader run(*record);
     QCOMPARE(run.title(), QStringLiteral("  bericht.pdf"));
     QCOMPARE(run.serverPath(), QStringLiteral(" /srv/out/bericht.pdf"));
+}
+
+void TstViewerWindows::pdfRunOpensItsFileWhenAsked_data()
+{
+    QTest::addColumn<quint32>("evnr");
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<bool>("viewerBit");
+    QTest::newRow("viewer bit") << 44u << QByteArray("ansicht.pdf") << true;
+    // Read as the text of a URL, "#" would begin a fragment and "%" an escape: another file.
+    QTest::newRow("viewer bit, a name with # and %") << 45u << QByteArray("Rechnung #5 zu 50%.pdf") << true;
+    QTest::newRow("no viewer bit") << 46u << QByteArray("ohne.pdf") << false;
+}
+
+// With the viewer bit the finished PDF is opened with the desktop's handler, which is given the
+// file itself whatever its name holds; without it nothing is opened. Either way the file goes to
+// the server and nothing is reported.
+void TstViewerWindows::pdfRunOpensItsFileWhenAsked()
+{
+    QFETCH(quint32, evnr);
+    QFETCH(QByteArray, title);
+    QFETCH(bool, viewerBit);
+    UrlCatcher opener(QStringLiteral("file"));
+    const int issues = m_login->issues.size();
+    const QByteArray serverName = "ansicht" + QByteArray::number(evnr) + ".pdf";
+    m_login->session->sendRecords(
+        {printRun(evnr, 16, title, serverName, viewerBit ? 0x04 : 0x00), pageCommand(evnr, 0x4000)});
+    PdfFrameWidget *frame = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((frame = qobject_cast<PdfFrameWidget *>(view()->windows().value(evnr)))
+                                 && frame->pageCount() == 1,
+                             30000);
+    const QFileInfo output(frame->outputPath());
+    QCOMPARE(output.fileName(), QString::fromLatin1(title));
+    const QString received = m_server.path() + QLatin1Char('/') + QString::fromLatin1(serverName);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(received) && QFileInfo(received).size() == output.size(), 30000);
+    if (viewerBit) {
+        QCOMPARE(opener.urls.size(), 1);
+        const QUrl url = opener.urls.first();
+        QVERIFY2(url.isLocalFile(), qPrintable(url.toString()));
+        QVERIFY2(QFileInfo(url.toLocalFile()).canonicalFilePath() == output.canonicalFilePath(),
+                 qPrintable(url.toString() + QStringLiteral(" names ") + url.toLocalFile()));
+    } else {
+        QVERIFY2(opener.urls.isEmpty(), qPrintable(opener.urls.value(0).toString()));
+    }
+    QVERIFY2(m_login->issues.size() == issues, qPrintable(m_login->issues.value(issues).getText()));
+
+    m_login->session->sendRecord(printRun(evnr, 7, title, serverName));
+    QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(evnr), 30000);
 }
 
 void TstViewerWindows::runsThatCannotStart_data()
