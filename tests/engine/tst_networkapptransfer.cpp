@@ -134,6 +134,7 @@ private slots:
     void fontSizeAnswerByFlag();
     void folderBeforeAnyWindowCompletesForWindowZero();
     void folderThatCannotBeMadeIsReported();
+    void workerOfTheOrdersBearsTheMainWindowsNumber();
 };
 
 void TstNetworkAppTransfer::initTestCase()
@@ -930,6 +931,26 @@ void TstNetworkAppTransfer::folderThatCannotBeMadeIsReported()
     QCOMPARE(field<qint32>(sent, 8), 1);
     QCOMPARE(quint8(sent.at(12)), quint8(0));
     QVERIFY2(QString::fromUtf8(textField(sent, 16, 512)).contains(QStringLiteral("ordner")), textField(sent, 16, 512).constData());
+}
+
+// The worker of the server's orders bears the number of the program's main window: the texts it
+// answers an order with, and its log lines, name it by that number.
+void TstNetworkAppTransfer::workerOfTheOrdersBearsTheMainWindowsNumber()
+{
+    TransferRig rig;
+    QVERIFY(rig.start());
+    QCOMPARE(rig.login.app->mainViewId(), 1);
+    const QString local = rig.local(QStringLiteral("ohne.txt"));
+    // An order without a server path is no task the worker can carry out.
+    rig.files.orderDownload(*rig.login.session, "", wire(local));
+    QTRY_COMPARE(rig.peer().errors().size(), 1);
+    const QString text = QString::fromLatin1(textField(rig.peer().errors().first(), 16, 512)).trimmed();
+    QVERIFY2(text.startsWith(QStringLiteral("Worker 1 Task nicht valide")), qPrintable(text));
+    QVERIFY(writeFile(rig.remote(QStringLiteral("mit.txt")), content(Chunk)));
+    rig.files.orderDownload(*rig.login.session, "mit.txt", wire(local));
+    QTRY_COMPARE(readFile(local), content(Chunk));
+    QVERIFY2(rig.login.fixture.log().contains(QStringLiteral("Worker 1 : Beginne Transfer")),
+             qPrintable(rig.login.fixture.log().right(2000)));
 }
 
 KRS_TEST_MAIN(TstNetworkAppTransfer)

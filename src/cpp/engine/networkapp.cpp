@@ -1386,7 +1386,7 @@ void NetworkApp::soundRequestFailed(TransferTask task)
 
 DataTransferWorker *NetworkApp::createTransferWorker()
 {
-    auto *worker = new DataTransferWorker(MainWindowNumber, false, this, m_context); // child of the instance
+    auto *worker = new DataTransferWorker(m_mainViewId, false, this, m_context); // child of the instance
     worker->setAnswerTimeout(m_transferTimeoutMs);
     if (m_communicator) {
         connect(worker, &DataTransferWorkerBase::sendPackage, m_communicator,
