@@ -132,7 +132,7 @@ private slots:
     void selfCheckingRecords();
     void fontSizeAnswerByFlag_data();
     void fontSizeAnswerByFlag();
-    void folderBeforeAnyWindowCompletesForWindowZero();
+    void folderBeforeAnyWindowCompletesWithoutAWindowNumber();
     void folderThatCannotBeMadeIsReported();
     void workerOfTheOrdersBearsTheMainWindowsNumber();
 };
@@ -889,9 +889,9 @@ void TstNetworkAppTransfer::fontSizeAnswerByFlag()
     QCOMPARE(rig.login.session->receivedOf('r', 5).size(), answered ? 1 : 0);
 }
 
-// A folder ordered before the program has shown a window: the completion event names window 0
-// (there is no main window number yet), the element the command's option 20.
-void TstNetworkAppTransfer::folderBeforeAnyWindowCompletesForWindowZero()
+// A folder ordered before the program has shown a window: the completion event names the main
+// window number the program has then, -1, and the element the command's option 20.
+void TstNetworkAppTransfer::folderBeforeAnyWindowCompletesWithoutAWindowNumber()
 {
     TransferRig rig;
     QVERIFY(rig.login.start());
@@ -906,7 +906,7 @@ void TstNetworkAppTransfer::folderBeforeAnyWindowCompletesForWindowZero()
     QTRY_VERIFY(QFileInfo(folder).isDir());
     QVERIFY(rig.login.session->waitForRecord('e', 2));
     const QByteArray event = rig.login.session->receivedOf('e', 2).last();
-    QCOMPARE(field<qint32>(event, EventRecord::Window), 0);
+    QCOMPARE(field<qint32>(event, EventRecord::Window), -1);
     QCOMPARE(field<qint32>(event, EventRecord::Element), 4711);
     QCOMPARE(quint8(event.at(EventRecord::Source)), quint8(5));
 }

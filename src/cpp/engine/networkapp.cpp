@@ -1431,7 +1431,7 @@ void NetworkApp::sendTransferError(const QString &text, quint8 kind)
 void NetworkApp::sendCompletionEvent(int evsub, int source, int kind)
 {
     bcallTyp record = eventRecord(kind);
-    put<qint32>(record, EventRecord::Window, qMax(m_mainViewId, 0));
+    put<qint32>(record, EventRecord::Window, m_mainViewId);
     put<qint32>(record, EventRecord::Element, evsub);
     record.bytes[EventRecord::Source] = char(source);
     emit sendPackage(record, -1);
