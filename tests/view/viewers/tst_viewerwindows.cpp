@@ -17,6 +17,7 @@
 #include "service/globalcontext.h"
 #include "service/issuemanager.h"
 #include "view/app/networkappviewdefault.h"
+#include "view/viewers/fileviewer.h"
 #include "view/viewers/fileviewermanager.h"
 #include "view/viewers/iconedit.h"
 #include "view/viewers/pdfframewidget.h"
@@ -56,8 +57,8 @@ constexpr int ShowBlock = 536;
 using ClientRecords::make;
 
 // What the person has a viewer do with a file, and how it fails.
-enum ViewerAct { IconSaved, PdfSent, FileOpenedLocally };
-enum ViewerFailure { FileUnreadable, ServerRefuses, ServerFallsSilent, NothingOpensIt };
+enum ViewerAct { IconSaved, PdfSent, FileOpenedLocally, TextTakenBack };
+enum ViewerFailure { FileUnreadable, FileUnwritable, ServerRefuses, ServerFallsSilent, NothingOpensIt };
 
 // g/1 addressed to a window: bit 0 selects it, the page bits end a page or the run.
 QByteArray pageCommand(quint32 evnr, quint64 bits)
@@ -871,12 +872,17 @@ void TstViewerWindows::failedTransfersOfTheViewersAreTold_data()
     // The test's desktop has no program for the file.
     QTest::newRow("file opened locally, nothing opens it")
         << 188u << int(FileOpenedLocally) << int(NothingOpensIt) << QStringLiteral("unable to open url:");
+    // The text viewer writes its text and asks the server to take the file back.
+    QTest::newRow("text taken back, its file cannot be written")
+        << 189u << int(TextTakenBack) << int(FileUnwritable) << QStringLiteral("Datei nicht geöffnet");
+    QTest::newRow("text taken back, refused by the server")
+        << 190u << int(TextTakenBack) << int(ServerRefuses) << QStringLiteral("Datei gesperrt");
 }
 
 // What the person has a viewer do with a file fails while they type elsewhere: the icon saved,
-// the printed PDF sent to the server, the file the server has opened on the desktop. The person
-// is told beside the text they type in, with what went wrong, and the viewer takes the next
-// order. A server that falls silent costs the transfer as long as a login waits, not for ever.
+// the printed PDF sent to the server, the file the server has opened on the desktop, the text
+// the text viewer writes for the server to take back. The person is told beside the text they
+// type in, with what went wrong, and the viewer takes the next order. A server that falls silent costs the transfer as long as a login waits, not for ever.
 void TstViewerWindows::failedTransfersOfTheViewersAreTold()
 {
     QFETCH(quint32, evnr);
@@ -915,12 +921,17 @@ void TstViewerWindows::failedTransfersOfTheViewersAreTold()
                                  30000);
         worker = frame->pictureWorker();
         localPath = frame->outputPath();
+    } else if (act == TextTakenBack) {
+        m_login->session->sendRecords({fileShow(evnr, 1, 1, serverName), chunk(evnr, 5, "Inhalt\n")});
+        FileViewer *viewer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((viewer = content<FileViewer>(evnr)) && !viewer->toPlainText().isEmpty(), 30000);
+        localPath = m_base.path() + QStringLiteral("/cache/files/") + QString::fromLatin1(serverName);
     } else {
         QFile remote(m_server.path() + QLatin1Char('/') + QString::fromLatin1(serverName));
         QVERIFY(remote.open(QIODevice::WriteOnly) && remote.write("Inhalt") == 6);
         remote.close();
     }
-    QVERIFY(act == FileOpenedLocally || worker);
+    QVERIFY(act == FileOpenedLocally || act == TextTakenBack || worker);
     // The person types in another window meanwhile.
     TypingWindow typing;
     QVERIFY(typing.showWithKeys(true));
@@ -929,14 +940,18 @@ void TstViewerWindows::failedTransfersOfTheViewersAreTold()
     const int requests = peer.requests().size();
     if (failure == FileUnreadable)
         reads = std::make_unique<FailingReads>(localPath, FailingReads::ReadError);
+    else if (failure == FileUnwritable)
+        QVERIFY(QDir().mkpath(localPath)); // a folder where the file should go
     else if (failure == ServerRefuses)
-        peer.config().status = 7;
+        peer.config().status = act == TextTakenBack ? 1 : 7; // the code with which the viewer shows the server's text
     else if (failure == ServerFallsSilent)
         peer.config().unansweredRequests = requests + 1;
     if (act == IconSaved)
         m_login->session->sendRecord(iconFunction(evnr, 16));
     else if (act == PdfSent)
         m_login->session->sendRecord(pageCommand(evnr, 0x4000));
+    else if (act == TextTakenBack)
+        m_login->session->sendRecord(showFunction(evnr, 16));
     else
         m_login->session->sendRecord(fileShow(evnr, 6, 3, serverName));
     if (failure == ServerFallsSilent) {
@@ -968,6 +983,8 @@ void TstViewerWindows::failedTransfersOfTheViewersAreTold()
     QVERIFY2(message->windowModality() == Qt::NonModal, "the message opened over the person typing");
     issues->closeAllIssues();
     reads.reset();
+    if (failure == FileUnwritable)
+        QVERIFY(QDir(localPath).removeRecursively());
     peer.config().status = 0;
     peer.config().unansweredRequests = 0;
     if (worker)
@@ -982,6 +999,12 @@ void TstViewerWindows::failedTransfersOfTheViewersAreTold()
         m_login->session->sendRecord(iconEdit(evnr, 7, serverName, serverName));
     } else if (act == PdfSent) {
         m_login->session->sendRecord(printRun(evnr, 7, "bericht" + number + ".pdf", serverName));
+    } else if (act == TextTakenBack) {
+        const int taken = peer.requests().size();
+        m_login->session->sendRecord(showFunction(evnr, 16));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.requests().size(), taken + 1, 30000);
+        QCOMPARE(QFileInfo(localPath).size(), 7);
+        m_login->session->sendRecord(fileShow(evnr, 7, 1, serverName));
     } else if (failure != NothingOpensIt) {
         m_login->session->sendRecord(fileShow(evnr, 6, 3, serverName));
         QTRY_COMPARE_WITH_TIMEOUT(

@@ -121,6 +121,15 @@ void FileViewer::log(const QString &text, krsGlobals::MessageType type) const
         ctx->getLogger()->log(text, type);
 }
 
+// The viewer speaks when the server's answers and orders come, a block asked for after a reply
+// among them: the person may be typing in another window by then, and the message waits beside
+// that text.
+void FileViewer::tellUnasked(InteractionModel issue)
+{
+    issue.setUnasked(true);
+    emit showIssue(issue);
+}
+
 QString FileViewer::readText(const ZWQobject &record, int offset, int width) const
 {
     const int available = std::min(width, record.recordSize() - offset);
@@ -297,8 +306,8 @@ bool FileViewer::processFileReply(const ZWQobject &record, QString &errMessage)
     case 0:
         return true;
     case 1:
-        emit showIssue(InteractionModel(QStringLiteral("FileViewer"), text + readText(record, ReplyMessage, PathWidth),
-                                        krsGlobals::Error));
+        tellUnasked(InteractionModel(QStringLiteral("FileViewer"), text + readText(record, ReplyMessage, PathWidth),
+                                     krsGlobals::Error));
         return true;
     case 2:
     case 3:
@@ -513,10 +522,10 @@ bool FileViewer::localPath(QString *path, QString *checked, krsGlobals::MessageT
     QString detail;
     const int problem = ctx->path(folder, GlobalContext::FileFolder, detail);
     if (problem > 0) {
-        emit showIssue(InteractionModel(ctx->tr(FileFolderText),
-                                        ctx->trl(FileFolderText) + QLatin1Char(' ') + m_fileName
-                                            + QStringLiteral(". ") + detail,
-                                        problemType));
+        tellUnasked(InteractionModel(ctx->tr(FileFolderText),
+                                     ctx->trl(FileFolderText) + QLatin1Char(' ') + m_fileName
+                                         + QStringLiteral(". ") + detail,
+                                     problemType));
         return false;
     }
     // The server names the file; it is written nowhere but in the file folder. The server is
@@ -525,10 +534,10 @@ bool FileViewer::localPath(QString *path, QString *checked, krsGlobals::MessageT
     const TransferPathGuard guard(folder, &ctx->pickedPaths());
     QString reason;
     if (m_fileName.isEmpty() || !guard.allows(*path, checked, &reason)) {
-        emit showIssue(InteractionModel(ctx->tr(FileFolderText),
-                                        ctx->trl(FileFolderText) + QLatin1Char(' ') + m_fileName
-                                            + QStringLiteral(". ") + reason,
-                                        problemType));
+        tellUnasked(InteractionModel(ctx->tr(FileFolderText),
+                                     ctx->trl(FileFolderText) + QLatin1Char(' ') + m_fileName
+                                         + QStringLiteral(". ") + reason,
+                                     problemType));
         return false;
     }
     return true;
@@ -577,12 +586,12 @@ void FileViewer::saveText()
         // text did not reach it whole.
         const QString step = opened ? QStringLiteral("Schreiben abgebrochen") : QStringLiteral("Datei nicht geöffnet");
         GlobalContext *ctx = context();
-        emit showIssue(InteractionModel(ctx ? ctx->tr(FileFolderText) : QStringLiteral("FileViewer"),
-                                        (ctx ? ctx->trl(FileFolderText) : QString()) + QLatin1Char(' ') + local
-                                            + QStringLiteral(": ") + file.errorString() + QLatin1Char(' ')
-                                            + QString::number(int(file.error())) + QStringLiteral(" (") + step
-                                            + QLatin1Char(')'),
-                                        krsGlobals::Error));
+        tellUnasked(InteractionModel(ctx ? ctx->tr(FileFolderText) : QStringLiteral("FileViewer"),
+                                     (ctx ? ctx->trl(FileFolderText) : QString()) + QLatin1Char(' ') + local
+                                         + QStringLiteral(": ") + file.errorString() + QLatin1Char(' ')
+                                         + QString::number(int(file.error())) + QStringLiteral(" (") + step
+                                         + QLatin1Char(')'),
+                                     krsGlobals::Error));
         return;
     }
     bcallTyp request;
