@@ -57,7 +57,7 @@ constexpr int ShowBlock = 536;
 using ClientRecords::make;
 
 // What the person has a viewer do with a file, and how it fails.
-enum ViewerAct { IconSaved, PdfSent, FileOpenedLocally, TextTakenBack };
+enum ViewerAct { IconSaved, PdfSent, FileOpenedLocally, TextTakenBack, LocalFileTakenBack };
 enum ViewerFailure { FileUnreadable, FileUnwritable, ServerRefuses, ServerFallsSilent, NothingOpensIt };
 
 // g/1 addressed to a window: bit 0 selects it, the page bits end a page or the run.
@@ -877,6 +877,8 @@ void TstViewerWindows::failedTransfersOfTheViewersAreTold_data()
         << 189u << int(TextTakenBack) << int(FileUnwritable) << QStringLiteral("Datei nicht geöffnet");
     QTest::newRow("text taken back, refused by the server")
         << 190u << int(TextTakenBack) << int(ServerRefuses) << QStringLiteral("Datei gesperrt");
+    QTest::newRow("file opened locally taken back, refused by the server")
+        << 191u << int(LocalFileTakenBack) << int(ServerRefuses) << QStringLiteral("Datei gesperrt");
 }
 
 // What the person has a viewer do with a file fails while they type elsewhere: the icon saved,
@@ -931,7 +933,15 @@ void TstViewerWindows::failedTransfersOfTheViewersAreTold()
         QVERIFY(remote.open(QIODevice::WriteOnly) && remote.write("Inhalt") == 6);
         remote.close();
     }
-    QVERIFY(act == FileOpenedLocally || act == TextTakenBack || worker);
+    // The desktop opens the file that comes down, without a program of its own.
+    std::unique_ptr<UrlCatcher> opener;
+    if (act == LocalFileTakenBack) {
+        opener = std::make_unique<UrlCatcher>(QStringLiteral("file"));
+        m_login->session->sendRecord(fileShow(evnr, 6, 3, serverName));
+        QTRY_COMPARE_WITH_TIMEOUT(opener->urls.size(), 1, 30000);
+        localPath = opener->urls.at(0).toLocalFile();
+    }
+    QVERIFY(act == FileOpenedLocally || act == TextTakenBack || act == LocalFileTakenBack || worker);
     // The person types in another window meanwhile.
     TypingWindow typing;
     QVERIFY(typing.showWithKeys(true));
@@ -943,14 +953,15 @@ void TstViewerWindows::failedTransfersOfTheViewersAreTold()
     else if (failure == FileUnwritable)
         QVERIFY(QDir().mkpath(localPath)); // a folder where the file should go
     else if (failure == ServerRefuses)
-        peer.config().status = act == TextTakenBack ? 1 : 7; // the code with which the viewer shows the server's text
+        // The take-back's refusal comes with the code under which the viewers show the server's text.
+        peer.config().status = act == TextTakenBack || act == LocalFileTakenBack ? 1 : 7;
     else if (failure == ServerFallsSilent)
         peer.config().unansweredRequests = requests + 1;
     if (act == IconSaved)
         m_login->session->sendRecord(iconFunction(evnr, 16));
     else if (act == PdfSent)
         m_login->session->sendRecord(pageCommand(evnr, 0x4000));
-    else if (act == TextTakenBack)
+    else if (act == TextTakenBack || act == LocalFileTakenBack)
         m_login->session->sendRecord(showFunction(evnr, 16));
     else
         m_login->session->sendRecord(fileShow(evnr, 6, 3, serverName));
@@ -968,7 +979,7 @@ void TstViewerWindows::failedTransfersOfTheViewersAreTold()
     if (failed)
         QTRY_COMPARE_WITH_TIMEOUT(failed->size(), 1, 30000);
     else
-        QTRY_VERIFY_WITH_TIMEOUT(issues->isIssueVisible(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(issues->isIssueVisible(), "the failure did not reach the person", 30000);
     if (reads)
         QVERIFY(reads->hits() > 0);
 
@@ -999,12 +1010,12 @@ void TstViewerWindows::failedTransfersOfTheViewersAreTold()
         m_login->session->sendRecord(iconEdit(evnr, 7, serverName, serverName));
     } else if (act == PdfSent) {
         m_login->session->sendRecord(printRun(evnr, 7, "bericht" + number + ".pdf", serverName));
-    } else if (act == TextTakenBack) {
+    } else if (act == TextTakenBack || act == LocalFileTakenBack) {
         const int taken = peer.requests().size();
         m_login->session->sendRecord(showFunction(evnr, 16));
         QTRY_COMPARE_WITH_TIMEOUT(peer.requests().size(), taken + 1, 30000);
-        QCOMPARE(QFileInfo(localPath).size(), 7);
-        m_login->session->sendRecord(fileShow(evnr, 7, 1, serverName));
+        QCOMPARE(QFileInfo(localPath).size(), act == TextTakenBack ? 7 : 6);
+        m_login->session->sendRecord(fileShow(evnr, 7, act == TextTakenBack ? 1 : 3, serverName));
     } else if (failure != NothingOpensIt) {
         m_login->session->sendRecord(fileShow(evnr, 6, 3, serverName));
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -1012,7 +1023,7 @@ void TstViewerWindows::failedTransfersOfTheViewersAreTold()
             30000);
         m_login->session->sendRecord(fileShow(evnr, 7, 3, serverName));
     }
-    if (act != FileOpenedLocally)
+    if (act != FileOpenedLocally && act != LocalFileTakenBack)
         QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(evnr), 30000);
 }
 

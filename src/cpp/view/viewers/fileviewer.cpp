@@ -40,10 +40,6 @@ constexpr int DataFunction = 19;
 constexpr int DataText = 20;
 constexpr quint8 FirstChunk = 0x01;
 constexpr quint8 LastChunk = 0x04;
-// bcsfile (s/10)
-constexpr int ReplyCode = 8;
-constexpr int ReplyServerPath = 56;
-constexpr int ReplyMessage = 592;
 // bccfile (c/5)
 constexpr int RequestPosition = 24;
 constexpr int RequestLength = 32;
@@ -299,15 +295,15 @@ bool FileViewer::processChunk(const ZWQobject &record, QString &errMessage)
 
 bool FileViewer::processFileReply(const ZWQobject &record, QString &errMessage)
 {
-    const quint32 code = record.value<quint32>(ReplyCode);
-    const QString text = QStringLiteral("sfile(") + readText(record, ReplyServerPath, PathWidth)
+    const quint32 code = record.value<quint32>(FileReplyRecord::Code);
+    const QString text = QStringLiteral("sfile(") + readText(record, FileReplyRecord::ServerPath, PathWidth)
                          + QStringLiteral(") retc = ") + QString::number(code);
     switch (code) {
     case 0:
         return true;
     case 1:
-        tellUnasked(InteractionModel(QStringLiteral("FileViewer"), text + readText(record, ReplyMessage, PathWidth),
-                                     krsGlobals::Error));
+        tellUnasked(InteractionModel(QStringLiteral("FileViewer"),
+                                     text + readText(record, FileReplyRecord::Message, PathWidth), krsGlobals::Error));
         return true;
     case 2:
     case 3:

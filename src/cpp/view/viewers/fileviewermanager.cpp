@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cstring>
+
 namespace {
 
 // bcfshow (f/16)
@@ -28,6 +30,8 @@ constexpr int ShowWindow = 536;
 // bcfshowfkt (f/17)
 constexpr int ShowFktWindow = 8;
 constexpr quint8 UploadFunction = 16;
+// The take-back request's bytes 8 to 11, which its answer s/10 echoes at 16 to 19.
+constexpr char TakeBackRequest[] = {1, 1, 15, 5};
 
 // Only trailing blanks end the field: a path the server begins with a blank goes back as it came.
 QString serverPathOf(const ZWQobject &record)
@@ -159,7 +163,7 @@ bool FileViewerManager::processPackage(ZWQobject *record, QString &errMessage)
     } else if (group == 's' && number == 10) {
         at = 20;
         detail = QStringLiteral("sfile.server.pfad = ")
-                 + krsGlobals::readTextField(record->getPackage() + 56, 256);
+                 + krsGlobals::readTextField(record->getPackage() + FileReplyRecord::ServerPath, ShowRecord::PathWidth);
     } else if (group == 'd' && number == 2) {
         at = 8;
     }
@@ -171,6 +175,18 @@ bool FileViewerManager::processPackage(ZWQobject *record, QString &errMessage)
         return toWindow(window, *record, QStringLiteral("FileViewer"), detail, errMessage);
     case OpenLocally:
     case OpenAndWatch:
+        // The answer to a take-back is none of the worker's, which would drop it unread: the
+        // server's refusal is told as the text viewer tells it.
+        if (group == 's' && number == 10
+            && std::memcmp(record->getPackage() + FileReplyRecord::Echo, TakeBackRequest, sizeof TakeBackRequest) == 0
+            && record->value<quint32>(FileReplyRecord::Code) == FileReplyRecord::Refused) {
+            const char *reply = record->getPackage();
+            transferIssue(QStringLiteral("sfile(")
+                          + krsGlobals::readTextField(reply + FileReplyRecord::ServerPath, ShowRecord::PathWidth)
+                          + QStringLiteral(") retc = ") + QString::number(FileReplyRecord::Refused)
+                          + krsGlobals::readTextField(reply + FileReplyRecord::Message, ShowRecord::PathWidth));
+            return true;
+        }
         // A local viewer's records are its transfer's; before any download was started there is
         // no worker, and none of them is wanted.
         if (m_worker)
