@@ -299,22 +299,28 @@ void TstViewerWindows::pdfRunOpensItsFileWhenAsked_data()
     QTest::addColumn<quint32>("evnr");
     QTest::addColumn<QByteArray>("title");
     QTest::addColumn<bool>("viewerBit");
-    QTest::newRow("viewer bit") << 44u << QByteArray("ansicht.pdf") << true;
+    QTest::addColumn<bool>("handler");
+    QTest::newRow("viewer bit") << 44u << QByteArray("ansicht.pdf") << true << true;
     // Read as the text of a URL, "#" would begin a fragment and "%" an escape: another file.
-    QTest::newRow("viewer bit, a name with # and %") << 45u << QByteArray("Rechnung #5 zu 50%.pdf") << true;
-    QTest::newRow("no viewer bit") << 46u << QByteArray("ohne.pdf") << false;
+    QTest::newRow("viewer bit, a name with # and %") << 45u << QByteArray("Rechnung #5 zu 50%.pdf") << true << true;
+    QTest::newRow("no viewer bit") << 46u << QByteArray("ohne.pdf") << false << true;
+    // The test's desktop has no program for PDF files.
+    QTest::newRow("viewer bit, nothing opens it") << 47u << QByteArray("ungeoeffnet.pdf") << true << false;
 }
 
 // With the viewer bit the finished PDF is opened with the desktop's handler, which is given the
 // file itself whatever its name holds; without it nothing is opened. Either way the file goes to
-// the server and nothing is reported.
+// the server and nothing is reported, unless no program opens the file: that is told with the
+// file it could not open.
 void TstViewerWindows::pdfRunOpensItsFileWhenAsked()
 {
     QFETCH(quint32, evnr);
     QFETCH(QByteArray, title);
     QFETCH(bool, viewerBit);
-    UrlCatcher opener(QStringLiteral("file"));
+    QFETCH(bool, handler);
+    std::unique_ptr<UrlCatcher> opener(handler ? new UrlCatcher(QStringLiteral("file")) : nullptr);
     const int issues = m_login->issues.size();
+    QVERIFY(!m_login->app->issueManager()->isIssueVisible());
     const QByteArray serverName = "ansicht" + QByteArray::number(evnr) + ".pdf";
     m_login->session->sendRecords(
         {printRun(evnr, 16, title, serverName, viewerBit ? 0x04 : 0x00), pageCommand(evnr, 0x4000)});
@@ -326,14 +332,22 @@ void TstViewerWindows::pdfRunOpensItsFileWhenAsked()
     QCOMPARE(output.fileName(), QString::fromLatin1(title));
     const QString received = m_server.path() + QLatin1Char('/') + QString::fromLatin1(serverName);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(received) && QFileInfo(received).size() == output.size(), 30000);
-    if (viewerBit) {
-        QCOMPARE(opener.urls.size(), 1);
-        const QUrl url = opener.urls.first();
+    if (!handler) {
+        // A refused record's message, which comes through the program's own messages.
+        IssueManager *shown = m_login->app->issueManager();
+        QTRY_VERIFY2_WITH_TIMEOUT(shown->isIssueVisible(), "the file no program opened was not told", 30000);
+        const QString text = shown->currentDialog()->messageText();
+        shown->closeAllIssues();
+        QVERIFY2(text.contains(QStringLiteral("unable to open url:")) && text.contains(QString::fromLatin1(title)),
+                 qPrintable(text));
+    } else if (viewerBit) {
+        QCOMPARE(opener->urls.size(), 1);
+        const QUrl url = opener->urls.first();
         QVERIFY2(url.isLocalFile(), qPrintable(url.toString()));
         QVERIFY2(QFileInfo(url.toLocalFile()).canonicalFilePath() == output.canonicalFilePath(),
                  qPrintable(url.toString() + QStringLiteral(" names ") + url.toLocalFile()));
     } else {
-        QVERIFY2(opener.urls.isEmpty(), qPrintable(opener.urls.value(0).toString()));
+        QVERIFY2(opener->urls.isEmpty(), qPrintable(opener->urls.value(0).toString()));
     }
     QVERIFY2(m_login->issues.size() == issues, qPrintable(m_login->issues.value(issues).getText()));
 

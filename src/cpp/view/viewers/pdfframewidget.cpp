@@ -177,11 +177,14 @@ void PdfFrameWidget::uploadFailed(const TransferTask &task)
 
 bool PdfFrameWidget::openLocalViewer(QString *errMessage)
 {
-    Q_UNUSED(errMessage)
     // Made from the path, not parsed from "file:///" and the path as text: a "#" in the run's
     // title would begin a fragment and the handler would be given another file's name, and a
     // path that begins with "/" would become one that begins with "//".
-    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(m_outputPath));
+    const QUrl url = QUrl::fromLocalFile(m_outputPath);
+    const bool opened = QDesktopServices::openUrl(url);
     logText(QStringLiteral("localer Viewer gestartet:") + m_outputPath, krsGlobals::Information);
+    // The run's failure is told as a processing error, which would name no cause without it.
+    if (!opened)
+        *errMessage = QStringLiteral("unable to open url:") + url.toDisplayString();
     return opened;
 }
