@@ -672,7 +672,7 @@ void TstZwZeit::hammerFromFourThreads()
     for (auto &thread : threads)
         thread->start();
     for (auto &thread : threads)
-        QVERIFY(thread->wait());
+        QVERIFY2(KrsTest::endsInTime(thread.get()), "a thread's conversions never ended");
     QCOMPARE(faults.load(), 0);
 }
 

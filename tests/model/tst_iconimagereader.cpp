@@ -105,7 +105,7 @@ void TstIconImageReader::endingThreadStopsDecoding()
         decoded = IconImageReader::fromData(data, &reason);
     }));
     thread->start();
-    QVERIFY(thread->wait());
+    QVERIFY2(KrsTest::endsInTime(thread.get()), "the decoding went on after its thread was asked to end");
     QVERIFY(decoded.isNull());
     QVERIFY2(reason.contains(QStringLiteral("Abgebrochen")), qPrintable(reason));
 }

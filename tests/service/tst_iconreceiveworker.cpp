@@ -508,7 +508,7 @@ void TstIconReceiveWorker::endingThreadStopsDecoding()
             setup.receiver->processPackage(record.get());
     }));
     transfer->start();
-    QVERIFY(transfer->wait());
+    QVERIFY2(KrsTest::endsInTime(transfer.get()), "the icon went on being received after its thread was asked to end");
     QVERIFY(!setup.container->hasIcon(QStringLiteral("chart")));
     QCOMPARE(update.count(), 0);
     QCOMPARE(issues.count(), 0);
@@ -581,7 +581,7 @@ void TstIconReceiveWorker::guiAndTransferThreads()
         ++lookups;
         return all;
     }()), 60000);
-    QVERIFY(connection->wait());
+    QVERIFY2(KrsTest::endsInTime(connection.get()), "the connection thread never ended its records");
     QVERIFY(lookups > 0);
 
     QCOMPARE(setup.container->icon(QStringLiteral("icon3")).pixmap(16).toImage().pixelColor(1, 1),

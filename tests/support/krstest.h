@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -35,6 +36,13 @@ inline int stretchedWait(int milliseconds)
 {
     const int percent = qBound(100, qEnvironmentVariableIntValue("KRS_TEST_SLOWDOWN"), 1000);
     return int(qint64(milliseconds) * percent / 100);
+}
+
+// A thread's end, waited for within a stretched bound: a thread that never ends fails the check
+// that waits for it, with its reason, instead of holding the class until its limit.
+inline bool endsInTime(QThread *thread, int milliseconds = 30000)
+{
+    return thread->wait(unsigned(stretchedWait(milliseconds)));
 }
 
 } // namespace KrsTest

@@ -399,7 +399,7 @@ void TstDispatcher::emitDispatcherRecordOutlivesNoReceiver()
     std::unique_ptr<QThread> caller(
         QThread::create([&] { dispatchLocked(dispatcher, new TestRecord('b', 2, 1)); }));
     caller->start();
-    QVERIFY(caller->wait());
+    QVERIFY2(KrsTest::endsInTime(caller.get()), "the record offered from another thread never came back");
     QCOMPARE(liveRecords.load(), before + 1);
     receiver.reset();
     QCoreApplication::processEvents();
@@ -421,7 +421,7 @@ void TstDispatcher::emitDispatcherEmitsInCallersThread()
     bool answer = false;
     std::unique_ptr<QThread> caller(QThread::create([&] { answer = dispatchLocked(dispatcher, record.get()); }));
     caller->start();
-    QVERIFY(caller->wait());
+    QVERIFY2(KrsTest::endsInTime(caller.get()), "the record offered from another thread never came back");
     QVERIFY(answer);
     QCOMPARE(emitted, record.get());
     QCOMPARE(emittedIn, caller.get());
@@ -456,7 +456,7 @@ void TstDispatcher::recordsFromFourThreads()
         dispatcher->removeListener(&bystander);
     }
     for (auto &sender : senders)
-        QVERIFY(sender->wait());
+        QVERIFY2(KrsTest::endsInTime(sender.get()), "a sender's records were never all taken");
 
     QTRY_COMPARE_WITH_TIMEOUT([&] { QMutexLocker lock(&app.listenerMutex()); return app.received.size(); }(),
                               size_t(Threads * PerThread), 30000);

@@ -250,7 +250,7 @@ void TstKrsGlobals::serverCodecReadWhileSet()
     for (int i = 0; i < 2000; ++i)
         QVERIFY(setServerCodec(i % 2 ? "ISO-8859-15" : "ISO-8859-1"));
     stop = true;
-    QVERIFY(reader->wait());
+    QVERIFY2(KrsTest::endsInTime(reader.data()), "the reader never saw the stop");
     QCOMPARE(wrong.load(), 0);
 }
 
