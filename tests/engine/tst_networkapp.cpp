@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "modalanswer.h"
 #include "recordingview.h"
 #include "contextfixture.h"
 #include "testrecords.h"
@@ -51,26 +52,6 @@ namespace {
 std::unique_ptr<ZWQobject> object(const QByteArray &bytes)
 {
     return RecordCatalogue::createRecord(bytes.constData());
-}
-
-// Answers the next modal question of the program with the given value, as a click would.
-void answerNextQuestion(int value, int *asked, QString *text = nullptr)
-{
-    QTimer::singleShot(0, [value, asked, text] {
-        auto *dialog = qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            answerNextQuestion(value, asked, text);
-            return;
-        }
-        ++*asked;
-        if (text)
-            *text += dialog->issueTitle() + QLatin1Char('\n') + dialog->messageText() + QLatin1Char('\n');
-        bcallTyp event;
-        event.setHeader(368, 'e', 2);
-        const quint32 chosen = quint32(value);
-        std::memcpy(event.bytes + 12, &chosen, sizeof chosen);
-        dialog->processEvent(event);
-    });
 }
 
 bool hasIssue(const QList<InteractionModel> &issues, const QString &part)
@@ -291,12 +272,10 @@ void TstNetworkApp::firstWindowMissingAsksToWait()
     QTRY_VERIFY_WITH_TIMEOUT(login.fixture.log().contains(QStringLiteral("ProgrammStart erfolgreich")), 30000);
     QVERIFY(login.app->appStartTimer()->isActive());
     login.app->appStartTimer()->setInterval(1000);
-    int asked = 0;
-    QString shown;
-    answerNextQuestion(187, &asked, &shown);
-    QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 60000);
+    ModalAnswer answer(187);
+    QTRY_COMPARE_WITH_TIMEOUT(answer.asked(), 1, 60000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QVERIFY2(shown.contains(login.context()->trl(185).trimmed()), qPrintable(shown));
+    QVERIFY2(answer.shown().contains(login.context()->trl(185).trimmed()), qPrintable(answer.shown()));
     QVERIFY(!login.app->appStartTimer()->isActive());
     QCOMPARE(login.app->state(), krsGlobals::Connected);
     // The window still comes and is shown.
@@ -410,12 +389,11 @@ void TstNetworkApp::lostConnectionAsks()
     QVERIFY(login.startProgram());
     QSignalSpy closed(login.app.get(), &NetworkApp::applicationClosed);
     QSignalSpy closeAll(login.app.get(), &NetworkApp::closeAllApplications);
-    int asked = 0;
-    QString shown;
-    answerNextQuestion(answer, &asked, &shown);
+    ModalAnswer answered(answer);
     login.session->abort();
-    QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 30000);
-    QVERIFY2(shown.contains(QStringLiteral("Wie soll weiter verfahren werden?")), qPrintable(shown));
+    QTRY_COMPARE_WITH_TIMEOUT(answered.asked(), 1, 30000);
+    QVERIFY2(answered.shown().contains(QStringLiteral("Wie soll weiter verfahren werden?")),
+             qPrintable(answered.shown()));
     if (answer == 3) {
         QTRY_COMPARE(closed.count(), 1);
     } else {
@@ -581,16 +559,15 @@ void TstNetworkApp::printRunEndsWithItsWindow()
         QTRY_VERIFY(!view->isPrinting());
     }
     QSignalSpy closed(login.app.get(), &NetworkApp::applicationClosed);
-    int asked = 0;
-    answerNextQuestion(3, &asked);
+    ModalAnswer answer(3);
     login.session->abort();
     if (!closedBeforeLoss) {
         QTRY_COMPARE_WITH_TIMEOUT(login.app->state(), krsGlobals::Closing, 30000);
-        QCOMPARE(asked, 0);
+        QCOMPARE(answer.asked(), 0);
         // What the server sent before the loss still closes the run's window.
         login.app->processPackage(object(closePrintWindow));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(answer.asked(), 1, 30000);
     QTRY_COMPARE(closed.count(), 1);
     QVERIFY(login.app->views().isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "modalanswer.h"
 #include "screeninput.h"
 #include "testserverlogin.h"
 #include "testserverprograms.h"
@@ -29,24 +30,6 @@ namespace {
 constexpr quint8 FlagCreate = 0x08;
 constexpr quint8 FlagProgramTab = 0x10;
 constexpr qint32 TabWindow = 5;
-
-// Answers the next modal question of a program with the given value, as a click would.
-void answerNextQuestion(int value, int *asked)
-{
-    QTimer::singleShot(0, [value, asked] {
-        auto *dialog = qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            answerNextQuestion(value, asked);
-            return;
-        }
-        ++*asked;
-        bcallTyp event;
-        event.setHeader(368, 'e', 2);
-        const quint32 chosen = quint32(value);
-        std::memcpy(event.bytes + 12, &chosen, sizeof chosen);
-        dialog->processEvent(event);
-    });
-}
 
 NetworkAppViewBase *mainView(NetworkApp *app)
 {
@@ -193,9 +176,7 @@ void TstNetworkAppProgramTabs::closingTheTabWindowHandlesTheChildren()
     QCOMPARE(tab->count(), 1);
     QSignalSpy closed(child, &NetworkApp::applicationClosed);
 
-    int asked = 0;
-    if (answer != 0)
-        answerNextQuestion(answer, &asked);
+    std::unique_ptr<ModalAnswer> answered(answer != 0 ? new ModalAnswer(answer) : nullptr);
     // The server takes the program tab away.
     QByteArray remove = TestServerPrograms::windowRecord(TabWindow, "Programme", 2, FlagProgramTab);
     programs.login.session->sendRecord(remove);
@@ -216,7 +197,7 @@ void TstNetworkAppProgramTabs::closingTheTabWindowHandlesTheChildren()
         QCOMPARE(closed.count(), 0);
     }
     QTRY_VERIFY(!parent->multiPurposeTimer()->isActive());
-    QCOMPARE(asked, answer != 0 ? 1 : 0);
+    QCOMPARE(answered ? answered->asked() : 0, answer != 0 ? 1 : 0);
     QVERIFY(parent->childAppIds().isEmpty());
     QCOMPARE(parent->state(), krsGlobals::Visible);
     if (!childCloses) {

@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "modalanswer.h"
 #include "typingwindow.h"
 
 #include "controller/startarguments.h"
@@ -108,24 +109,6 @@ std::unique_ptr<ZWQobject> dialogRecord()
     return std::make_unique<ZWQbcfdialog>();
 }
 
-// Answers the next modal question with the given value, as a click on its answer would.
-void answerNextQuestion(int value, int *asked)
-{
-    QTimer::singleShot(0, [value, asked] {
-        auto *dialog = qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            answerNextQuestion(value, asked);
-            return;
-        }
-        ++*asked;
-        bcallTyp event;
-        event.setHeader(368, 'e', 2);
-        const quint32 chosen = quint32(value);
-        std::memcpy(event.bytes + 12, &chosen, sizeof chosen);
-        dialog->processEvent(event);
-    });
-}
-
 } // namespace
 
 void TstIssueManager::firstIssueAtOnceOthersInOrder()
@@ -217,16 +200,15 @@ void TstIssueManager::floodQuestion()
         f.manager->addIssue(issue(i));
     f.manager->addServerMessage(dialogRecord()); // priority: not counted, never dropped
     QCOMPARE(f.manager->waitingIssues(), 6);
-    int asked = 0;
-    answerNextQuestion(answer, &asked);
+    ModalAnswer answered(answer);
     f.closeCurrent();
-    QCOMPARE(asked, 1);
+    QCOMPARE(answered.asked(), 1);
     QCOMPARE(close.count(), emergency ? 1 : 0);
     if (answer == 178) {
         // The priority record, then four issues without a question; the budget is then spent.
         for (int i = 0; i < shownWithoutAsking - 1; ++i)
             f.closeCurrent();
-        QCOMPARE(asked, 1);
+        QCOMPARE(answered.asked(), 1);
         QCOMPARE(f.manager->waitingIssues(), 2);
     }
     if (answer == 179 || answer == 180) {
@@ -256,9 +238,9 @@ void TstIssueManager::ignorePeriodEnds()
     Fixture f;
     for (int i = 0; i <= 6; ++i)
         f.manager->addIssue(issue(i));
-    int asked = 0;
-    answerNextQuestion(179, &asked);
+    ModalAnswer answered(179);
     f.closeCurrent();
+    QCOMPARE(answered.asked(), 1);
     QVERIFY(f.manager->isIgnoring());
     QTRY_VERIFY_WITH_TIMEOUT(!f.manager->isIgnoring(), 20000);
     QVERIFY(f.log().contains("Timer abgelaufen"));
