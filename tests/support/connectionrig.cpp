@@ -1,5 +1,7 @@
 #include "connectionrig.h"
 
+#include "krstest.h"
+
 #include <QTest>
 
 ConnectionRig::ConnectionRig(DispatcherInterface *records)
@@ -59,12 +61,12 @@ void ConnectionRig::post(const std::function<void(Communicator &)> &call)
 
 TestServerSession *ConnectionRig::waitForSession(int index)
 {
-    if (!QTest::qWaitFor([&] { return server.sessions().size() > index; }, 10000))
+    if (!QTest::qWaitFor([&] { return server.sessions().size() > index; }, KrsTest::stretchedWait(10000)))
         return nullptr;
     return server.sessions().at(index);
 }
 
 bool ConnectionRig::waitForState(Communicator::State state)
 {
-    return QTest::qWaitFor([&] { return connection->state() == state; }, 10000);
+    return QTest::qWaitFor([&] { return connection->state() == state; }, KrsTest::stretchedWait(10000));
 }

@@ -1,5 +1,6 @@
 #include "testserversession.h"
 
+#include "krstest.h"
 #include "testrecords.h"
 #include "testserver.h"
 
@@ -256,5 +257,6 @@ bool TestServerSession::waitUntilHandled(int timeout)
 
 bool TestServerSession::waitForRecord(char group, quint8 number, int count, int timeout)
 {
-    return QTest::qWaitFor([&] { return receivedOf(group, number).size() >= count; }, timeout);
+    return QTest::qWaitFor([&] { return receivedOf(group, number).size() >= count; },
+                           KrsTest::stretchedWait(timeout));
 }
