@@ -605,7 +605,8 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
         poll.stop();
         GFeld *size = dialog->fields().at(1);
         QWidget *input = size->inputWidget();
-        QTest::qWaitForWindowExposed(dialog);
+        // A dialog exposed late costs only a click given again below.
+        static_cast<void>(QTest::qWaitForWindowExposed(dialog));
         // The dialog takes room for a refusal's reason after it, moving the field: the field is
         // clicked until it has the keyboard, and the keys are seen in it before Return. What the
         // field shows of them is what it answers.
@@ -619,7 +620,9 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
             for (int i = 0; i < 4; ++i)
                 keyboard.tap("BackSpace");
             keyboard.type(text);
-            QTest::qWaitFor([&] { return !dialog || size->inputText().trimmed() == text; }, 10000);
+            // What the field shows when the wait ends is the answer, whether the keys all came or not.
+            static_cast<void>(
+                QTest::qWaitFor([&] { return !dialog || size->inputText().trimmed() == text; }, 10000));
             return dialog ? size->inputText().trimmed() : QString();
         };
         // Each Return is given up to 10 s, which a loaded machine may take to hand it on.
@@ -660,9 +663,11 @@ void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
     // A click that the window's first paint swallowed is given again.
     for (int tries = 0; tries < 3 && !menu; ++tries) {
         m_screen.clickAt(functions->zoomButton(), functions->zoomButton()->rect().center(), 50, 100, 50);
-        QTest::qWaitFor([&menu] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 10000);
+        if (QTest::qWaitFor([&menu] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); },
+                            10000))
+            break;
     }
-    QVERIFY(menu);
+    QVERIFY2(menu, "the zoom button opened no menu");
     m_screen.clickAt(menu, menu->actionGeometry(menu->actions().at(2)).center(), 50, 100, 50);
     QTRY_VERIFY_WITH_TIMEOUT(driven, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget()), 30000);
