@@ -183,6 +183,9 @@ private slots:
     void endlessOrBrokenChunksStayBounded();
     void refusals_data();
     void refusals();
+    void shortRecordStillClosesHidesAndShows_data();
+    void shortRecordStillClosesHidesAndShows();
+    void sidewaysWheelMovesTheLines();
     void fileReplies();
     void blockedWindowIgnoresTheMouse();
     void serverClosesTheViewer();
@@ -741,6 +744,53 @@ void TstFileViewer::refusals()
     QVERIFY(!render(record, &message));
     QVERIFY2(message.contains(expected), qPrintable(message));
     QVERIFY(viewer(93));
+}
+
+void TstFileViewer::shortRecordStillClosesHidesAndShows_data()
+{
+    QTest::addColumn<quint8>("function");
+    QTest::newRow("close") << quint8(2);
+    QTest::newRow("close for good") << quint8(7);
+    QTest::newRow("hide") << quint8(4);
+    QTest::newRow("show") << quint8(5);
+}
+
+// A file show without its window part is refused only where that part is applied: the server's
+// close, hide and show are carried out.
+void TstFileViewer::shortRecordStillClosesHidesAndShows()
+{
+    QFETCH(quint8, function);
+    auto loose = looseViewer(26);
+    QSignalSpy closes(loose.get(), &FileViewer::notifyToCloseWindow);
+    QSignalSpy hides(loose.get(), &FileViewer::hideWindow);
+    QSignalSpy shows(loose.get(), &FileViewer::showWindow);
+    QByteArray record = fileShow(26, function, "lose.txt");
+    setField<quint32>(record, 0, 600);
+    QString message;
+    QVERIFY2(feed(*loose, record.left(600), &message), qPrintable(message));
+    QCOMPARE(closes.count(), function == 2 || function == 7 ? 1 : 0);
+    QCOMPARE(hides.count(), function == 4 ? 1 : 0);
+    QCOMPARE(shows.count(), function == 5 ? 1 : 0);
+}
+
+// A sideways turn of the wheel moves the long lines sideways and leaves the file where it is.
+void TstFileViewer::sidewaysWheelMovesTheLines()
+{
+    auto loose = looseViewer(27);
+    QVERIFY(feed(*loose, chunk(27, 5, QByteArray(400, 'x') + "\nkurz\n")));
+    loose->resize(300, 200);
+    loose->show();
+    QVERIFY(QTest::qWaitForWindowExposed(loose.get()));
+    QScrollBar *sideways = loose->horizontalScrollBar();
+    QTRY_VERIFY(sideways->maximum() > 0);
+    const int fileLine = loose->fileScrollBar()->value();
+    QWidget *area = loose->viewport();
+    const QPoint at(area->width() / 2, area->height() / 2);
+    QWheelEvent wheel(at, area->mapToGlobal(at), QPoint(), QPoint(-360, 0), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area, &wheel);
+    QVERIFY2(sideways->value() > 0, "the lines did not move sideways");
+    QCOMPARE(loose->fileScrollBar()->value(), fileLine);
 }
 
 // The server's file replies: 0 is quiet, 1 shows the server's message.

@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -203,18 +204,19 @@ void FileViewer::takeServerPath(const ZWQobject &record)
 
 bool FileViewer::processFileShow(const ZWQobject &record, QString &errMessage)
 {
-    // The window part and the header part must have arrived whole before they are applied.
-    if (record.packageLength() < ShowRecord::HeaderPart) {
-        errMessage = QStringLiteral("FileViewer (evnr = ") + QString::number(widgetId())
-                     + QStringLiteral(") bcfshow unvollständig: lenc = ") + QString::number(record.lenc());
-        return false;
-    }
     std::memcpy(m_record.data(), record.getPackage(), size_t(std::min(record.recordSize(), RecordSize)));
     const quint8 function = record.value<quint8>(ShowRecord::Function);
     switch (function) {
     case 1:
     case 6:
     case 8:
+        // The window part and the header part must have arrived whole before they are applied;
+        // a close, hide or show applies neither.
+        if (record.packageLength() < ShowRecord::HeaderPart) {
+            errMessage = QStringLiteral("FileViewer (evnr = ") + QString::number(widgetId())
+                         + QStringLiteral(") bcfshow unvollständig: lenc = ") + QString::number(record.lenc());
+            return false;
+        }
         setWindowRecord(m_record.constData() + WindowBlock);
         takeServerPath(record);
         if (CustomHeaderBarInterface *bar = header()) {
@@ -634,8 +636,14 @@ void FileViewer::resizeEvent(QResizeEvent *event)
 
 void FileViewer::wheelEvent(QWheelEvent *event)
 {
+    // A sideways turn moves the long lines as in any text; only the file's lines go by its bar.
+    const QPoint delta = event->angleDelta();
+    if (std::abs(delta.x()) > std::abs(delta.y())) {
+        QPlainTextEdit::wheelEvent(event);
+        return;
+    }
     if (!isBlocked())
-        m_direction = event->angleDelta().y() < 0;
+        m_direction = delta.y() < 0;
     QApplication::sendEvent(m_scrollBar, event);
 }
 
@@ -699,6 +707,8 @@ void FileViewer::processModelUpdate(GlobalContext::ContextModelType type, Global
 {
     Q_UNUSED(change)
     Q_UNUSED(dataName)
+    // The whole font step, not the windows' font alone: the file keeps its fixed-pitch font, and
+    // the lines in sight, by which the bar pages and the blocks are asked for, follow its height.
     if (type == GlobalContext::ClientConfiguration || type == GlobalContext::Fonts)
         applyFontStep();
     else if (type == GlobalContext::ElementDesign)
