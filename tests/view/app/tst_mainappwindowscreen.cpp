@@ -193,8 +193,9 @@ void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
         QTest::qWait(10);
     }
     pointer.release();
-    QTRY_COMPARE(window.width(), window.minimumWidth());
-    QCOMPARE(window.x(), edge.x() + needed * 5);
+    // The width is the least from an early step on; only the edge tells that the last step came.
+    QTRY_COMPARE(window.x(), edge.x() + needed * 5);
+    QCOMPARE(window.width(), window.minimumWidth());
     // The new geometry is kept for the next start.
     QTRY_VERIFY(!window.geometryTimer()->isActive());
     QSettings *settings = login.context()->getSettings();
