@@ -219,9 +219,8 @@ DataTransferWorker::Match DataTransferWorker::answerMatches(const ZWQobject &ans
 
 InteractionModel DataTransferWorker::failureIssue(const TransferTask &task)
 {
-    InteractionModel issue(TextFileTransfer, krsGlobals::Error, task.serverPath + QStringLiteral(": ") + task.message);
-    issue.setUnasked(true);
-    return issue;
+    return InteractionModel::unasked(
+        InteractionModel(TextFileTransfer, krsGlobals::Error, task.serverPath + QStringLiteral(": ") + task.message));
 }
 
 void DataTransferWorker::addTransferTask(TransferTask task, bool instantStart)

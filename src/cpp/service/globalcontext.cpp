@@ -39,14 +39,6 @@ bool isAskableIconName(const QString &name)
     return !name.section(QLatin1Char('.'), 0, 0).isEmpty();
 }
 
-// A fault in a design model that the server or a design file brought, not the person's doing:
-// the message waits beside a window the person types in.
-InteractionModel unasked(InteractionModel issue)
-{
-    issue.setUnasked(true);
-    return issue;
-}
-
 // Set and read in the GUI thread only.
 GlobalContext *s_programContext = nullptr;
 
@@ -703,6 +695,8 @@ QString GlobalContext::msgMainWindowCannotHandle(uint n, const QString &detail) 
     return windowPrefix(tr(221), n) + trl(221) + QLatin1Char(' ') + detail;
 }
 
+// A fault in a design model that the server or a design file brought is not the person's doing:
+// its message waits beside a window the person types in.
 void GlobalContext::processModelError(int errorCode, const QString &msg,
                                       krsGlobals::MessageType type, uint appId)
 {
@@ -716,7 +710,7 @@ void GlobalContext::processModelError(int errorCode, const QString &msg,
             + QLatin1Char(' ') + message;
     log(text, type);
     if (type != krsGlobals::LogOnly)
-        emit showIssue(unasked(InteractionModel(tr(errorCode), text, type)));
+        emit showIssue(InteractionModel::unasked(InteractionModel(tr(errorCode), text, type)));
 }
 
 void GlobalContext::processModelError(int errorCode, const QString &isValue,
@@ -730,7 +724,7 @@ void GlobalContext::processModelError(int errorCode, const QString &isValue,
     if (type == krsGlobals::LogOnly)
         log(text, type);
     else
-        emit showIssue(unasked(InteractionModel(tr(errorCode), text, type)));
+        emit showIssue(InteractionModel::unasked(InteractionModel(tr(errorCode), text, type)));
 }
 
 void GlobalContext::processFontIssue(int ptx, const QString &message,
@@ -740,7 +734,7 @@ void GlobalContext::processFontIssue(int ptx, const QString &message,
     if (type == krsGlobals::LogOnly)
         log(text, type);
     else
-        emit showIssue(unasked(InteractionModel(tr(ptx), text, type)));
+        emit showIssue(InteractionModel::unasked(InteractionModel(tr(ptx), text, type)));
 }
 
 quint32 fileModifiedMinutes(const QString &file)

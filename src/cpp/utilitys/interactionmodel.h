@@ -53,6 +53,12 @@ public:
     // Raised by what the program does on its own (a transfer the server ordered), not by
     // anything the person did: it must not take the keys of a window the person types in.
     void setUnasked(bool unasked) { m_unasked = unasked; }
+    // The issue, raised unasked.
+    static InteractionModel unasked(InteractionModel issue)
+    {
+        issue.setUnasked(true);
+        return issue;
+    }
     void addAnswer(const QString &caption, int value) { m_answers.append(Answer(caption, value)); }
 
     int firstSpare() const { return m_firstSpare; }

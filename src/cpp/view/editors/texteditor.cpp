@@ -1359,8 +1359,7 @@ void TextEditor::tellSaveFailure(InteractionModel issue)
 {
     // The save's answer, or the autosave's minute, comes while the person may type on: the
     // message waits beside the text instead of taking the keys.
-    issue.setUnasked(true);
-    emit showIssue(issue);
+    emit showIssue(InteractionModel::unasked(issue));
 }
 
 bool TextEditor::writeCopy(const QString &target, bool autosave, bool logSteps)

@@ -118,15 +118,6 @@ void FileViewer::log(const QString &text, krsGlobals::MessageType type) const
         ctx->getLogger()->log(text, type);
 }
 
-// The viewer speaks when the server's answers and orders come, a block asked for after a reply
-// among them: the person may be typing in another window by then, and the message waits beside
-// that text.
-void FileViewer::tellUnasked(InteractionModel issue)
-{
-    issue.setUnasked(true);
-    emit showIssue(issue);
-}
-
 QString FileViewer::readText(const ZWQobject &record, int offset, int width) const
 {
     const int available = std::min(width, record.recordSize() - offset);
@@ -304,8 +295,10 @@ bool FileViewer::processFileReply(const ZWQobject &record, QString &errMessage)
     case 0:
         return true;
     case 1:
-        tellUnasked(InteractionModel(QStringLiteral("FileViewer"),
-                                     text + readText(record, FileReplyRecord::Message, PathWidth), krsGlobals::Error));
+        // The answer comes when it comes: the person may be typing in another window by then.
+        emit showIssue(InteractionModel::unasked(InteractionModel(
+            QStringLiteral("FileViewer"), text + readText(record, FileReplyRecord::Message, PathWidth),
+            krsGlobals::Error)));
         return true;
     case 2:
     case 3:
@@ -520,10 +513,10 @@ bool FileViewer::localPath(QString *path, QString *checked, krsGlobals::MessageT
     QString detail;
     const int problem = ctx->path(folder, GlobalContext::FileFolder, detail);
     if (problem > 0) {
-        tellUnasked(InteractionModel(ctx->tr(FileFolderText),
-                                     ctx->trl(FileFolderText) + QLatin1Char(' ') + m_fileName
-                                         + QStringLiteral(". ") + detail,
-                                     problemType));
+        // Asked for by the server's order or after its reply, while the person may type elsewhere.
+        emit showIssue(InteractionModel::unasked(InteractionModel(
+            ctx->tr(FileFolderText),
+            ctx->trl(FileFolderText) + QLatin1Char(' ') + m_fileName + QStringLiteral(". ") + detail, problemType)));
         return false;
     }
     // The server names the file; it is written nowhere but in the file folder. The server is
@@ -532,10 +525,9 @@ bool FileViewer::localPath(QString *path, QString *checked, krsGlobals::MessageT
     const TransferPathGuard guard(folder, &ctx->pickedPaths());
     QString reason;
     if (m_fileName.isEmpty() || !guard.allows(*path, checked, &reason)) {
-        tellUnasked(InteractionModel(ctx->tr(FileFolderText),
-                                     ctx->trl(FileFolderText) + QLatin1Char(' ') + m_fileName
-                                         + QStringLiteral(". ") + reason,
-                                     problemType));
+        emit showIssue(InteractionModel::unasked(InteractionModel(
+            ctx->tr(FileFolderText),
+            ctx->trl(FileFolderText) + QLatin1Char(' ') + m_fileName + QStringLiteral(". ") + reason, problemType)));
         return false;
     }
     return true;
@@ -584,12 +576,14 @@ void FileViewer::saveText()
         // text did not reach it whole.
         const QString step = opened ? QStringLiteral("Schreiben abgebrochen") : QStringLiteral("Datei nicht geöffnet");
         GlobalContext *ctx = context();
-        tellUnasked(InteractionModel(ctx ? ctx->tr(FileFolderText) : QStringLiteral("FileViewer"),
-                                     (ctx ? ctx->trl(FileFolderText) : QString()) + QLatin1Char(' ') + local
-                                         + QStringLiteral(": ") + file.errorString() + QLatin1Char(' ')
-                                         + QString::number(int(file.error())) + QStringLiteral(" (") + step
-                                         + QLatin1Char(')'),
-                                     krsGlobals::Error));
+        // The save is the server's order: the person may be typing in another window meanwhile.
+        emit showIssue(InteractionModel::unasked(
+            InteractionModel(ctx ? ctx->tr(FileFolderText) : QStringLiteral("FileViewer"),
+                             (ctx ? ctx->trl(FileFolderText) : QString()) + QLatin1Char(' ') + local
+                                 + QStringLiteral(": ") + file.errorString() + QLatin1Char(' ')
+                                 + QString::number(int(file.error())) + QStringLiteral(" (") + step
+                                 + QLatin1Char(')'),
+                             krsGlobals::Error)));
         return;
     }
     bcallTyp request;

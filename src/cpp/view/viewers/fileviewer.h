@@ -116,7 +116,6 @@ private:
     // path: the file folder, "/" and the file name, as the server is told; checked: the file it
     // names, as the transfer path guard resolved it, to write (may be null).
     bool localPath(QString *path, QString *checked, krsGlobals::MessageType problemType);
-    void tellUnasked(InteractionModel issue);
     QString readText(const ZWQobject &record, int offset, int width) const;
     void log(const QString &text, krsGlobals::MessageType type) const;
 

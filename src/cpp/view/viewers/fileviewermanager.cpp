@@ -335,9 +335,7 @@ void FileViewerManager::fileRequestFailed(TransferTask task)
 void FileViewerManager::transferIssue(const QString &text)
 {
     // It comes when the download ends, while the person may be typing in another window.
-    InteractionModel issue(QStringLiteral("FileViewer"), text, krsGlobals::Error);
-    issue.setUnasked(true);
-    emit showIssue(issue);
+    emit showIssue(InteractionModel::unasked(InteractionModel(QStringLiteral("FileViewer"), text, krsGlobals::Error)));
 }
 
 void FileViewerManager::issue(const QString &text, krsGlobals::MessageType type, bool show)
