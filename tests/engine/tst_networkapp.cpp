@@ -38,7 +38,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -472,22 +471,10 @@ void TstNetworkApp::lostConnectionWithoutViewOrModelsCloses()
         bare.app.createDefaultView();
     bare.app.processStateChanged(krsGlobals::Visible);
     // A question would wait for an answer: one comes, and is counted, should it be asked.
-    auto asked = std::make_shared<int>(0);
-    QTimer answerer;
-    connect(&answerer, &QTimer::timeout, [asked] {
-        if (auto *dialog = qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget())) {
-            ++*asked;
-            bcallTyp event;
-            event.setHeader(368, 'e', 2);
-            const quint32 chosen = 3;
-            std::memcpy(event.bytes + 12, &chosen, sizeof chosen);
-            dialog->processEvent(event);
-        }
-    });
-    answerer.start(10);
+    ModalAnswer answer(3);
     bare.app.receivedSocketErrors(QAbstractSocket::RemoteHostClosedError, QStringLiteral("Gegenstelle weg"));
     QTRY_VERIFY(bare.app.state() <= krsGlobals::Closed);
-    QCOMPARE(*asked, 0);
+    QCOMPARE(answer.asked(), 0);
     const QString lost = context->tr(153);
     QVERIFY(std::any_of(bare.issues.cbegin(), bare.issues.cend(), [&lost](const InteractionModel &issue) {
         return issue.title() == lost && issue.type() == krsGlobals::Error
