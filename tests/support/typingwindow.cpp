@@ -21,11 +21,13 @@ bool TypingWindow::showWithKeys(bool typing)
 {
     show();
     activateWindow();
-    if (!QTest::qWaitForWindowActive(this))
+    // A window manager slow to answer on a loaded machine is no failure: the waits follow the
+    // measured slowness.
+    if (!QTest::qWaitForWindowActive(this, KrsTest::stretchedWait(5000)))
         return false;
     QWidget *keys = typing ? static_cast<QWidget *>(m_field) : m_button;
     keys->setFocus();
-    return QTest::qWaitFor([keys] { return QApplication::focusWidget() == keys; });
+    return QTest::qWaitFor([keys] { return QApplication::focusWidget() == keys; }, KrsTest::stretchedWait(5000));
 }
 
 bool TypingWindow::keysBackAt(int cursor, const QString &selection, QString *instead) const
